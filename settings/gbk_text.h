@@ -1,0 +1,45 @@
+// Text helpers for the program's text type: code page 936 (GBK) bytes.
+// A byte of 0x80 or above starts a two-byte character; every search here steps
+// over such a character as one unit, so a match never starts at its second byte.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+using GbkText = std::string;
+
+namespace gbk {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+inline bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// Length in bytes of the character that starts at text[i] (1 or 2; 1 at the
+// very end when a lead byte has no trail byte).
+inline std::size_t CharLength(std::string_view text, std::size_t i) {
+    return (IsLeadByte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+}
+
+// Case-sensitive search from the first character, trying character starts only.
+// Gives the byte offset of the first match, or npos. An empty needle never matches.
+std::size_t Find(std::string_view text, std::string_view needle);
+
+inline bool Contains(std::string_view text, std::string_view needle) {
+    return Find(text, needle) != npos;
+}
+
+// Removes ASCII spaces (0x20) and full-width spaces (A1 A1) at both ends. Tabs and
+// other control bytes stay.
+std::string_view Trim(std::string_view text);
+
+inline bool IsBlank(std::string_view text) { return Trim(text).empty(); }
+
+// Lower-cases ASCII A-Z only; two-byte characters are copied unchanged.
+GbkText AsciiLower(std::string_view text);
+
+// Replaces every "/" with "\" (a "/" is never the trail byte of a GBK character
+// that we would split, since the scan steps over two-byte characters).
+GbkText ToBackslashes(std::string_view text);
+
+}  // namespace gbk

@@ -1,0 +1,29 @@
+// Two-pass MultiByteToWideChar / WideCharToMultiByte with explicit lengths.
+#include "settings/platform/win_text.h"
+
+#include <windows.h>
+
+namespace wintext {
+
+std::wstring Widen(std::string_view gbk) {
+    if (gbk.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), static_cast<int>(gbk.size()),
+                                      nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), static_cast<int>(gbk.size()), out.data(), n);
+    return out;
+}
+
+GbkText Narrow(std::wstring_view wide) {
+    if (wide.empty()) return GbkText();
+    const int n = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return GbkText();
+    GbkText out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+}  // namespace wintext

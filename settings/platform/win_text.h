@@ -1,0 +1,18 @@
+// Conversions between the program's CP936 text and the UTF-16 of the W functions.
+// Every Win32 call goes through these, so the program behaves the same whatever
+// the system's ANSI code page is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/gbk_text.h"
+
+namespace wintext {
+
+constexpr unsigned kGbkCodePage = 936;
+
+std::wstring Widen(std::string_view gbk);
+GbkText Narrow(std::wstring_view wide);
+
+}  // namespace wintext
