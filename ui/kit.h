@@ -1,0 +1,183 @@
+// The program's own small UI layer over Win32: a host window with a drawn caption
+// strip, and native controls (ListView, button, edit box, popup menu) placed in
+// 96-DPI units and scaled to the monitor's DPI. All texts are CP936 (GbkText) and
+// reach Windows as UTF-16. Everything here runs on the one UI thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "settings/gbk_text.h"
+#include "ui/notice.h"
+
+namespace ui {
+
+// 32-bit ARGB colour.
+struct Argb {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+constexpr Argb MakeArgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    return Argb{r, g, b, a};
+}
+
+// Modifier keys carried by an event.
+constexpr unsigned kModCtrl = 1;
+constexpr unsigned kModShift = 2;
+constexpr unsigned kModAlt = 4;
+
+// What an event handler receives: the control's handle, the cursor position in
+// the control's client coordinates (96-DPI units), and the modifier keys.
+struct EventArgs {
+    HWND handle = nullptr;
+    int x = 0;
+    int y = 0;
+    unsigned modifiers = 0;
+};
+using EventHandler = std::function<void(const EventArgs&)>;
+
+// Caption buttons of the host window (the bits of `captionbtn`).
+constexpr unsigned kCaptionIcon = 1;
+constexpr unsigned kCaptionTitle = 2;
+constexpr unsigned kCaptionClose = 4;
+constexpr unsigned kCaptionMax = 8;
+constexpr unsigned kCaptionMin = 16;
+
+// Sets up the layer once per process, before any window: per-monitor DPI
+// awareness where the system has it, common controls, window classes, and the
+// default font (face at the given point size, with a fallback face when the
+// system lacks it).
+void InitKit(const GbkText& fontFace, int fontSize);
+
+// The top-level window and the program's main window object in one.
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Creates the host window: title, size in 96-DPI pixels, centred in the work
+    // area, not resizable, taskbar button, the program's icon (resource 1).
+    bool Create(const GbkText& title, int width96, int height96);
+    // The look: background colour, caption buttons (kCaption* bits), opacity 0-255,
+    // fill type (1: solid background).
+    void Bind(Argb background, unsigned captionButtons, int alpha, int fillType);
+    // 1: Escape closes the window.
+    void SetEscapeCloses(int value);
+    // Shows the window; animation 1 is a short fade-in that never blocks input.
+    void Show(int animation);
+
+    HWND Handle() const;
+    int Scale(int px96) const;  // 96-DPI units to device pixels
+
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A label that draws a vertical gradient (when line type is 1) from colour 1 at
+// the top to colour 2 at the bottom, blended over the window background.
+class Label {
+public:
+    bool Create(Window& parent, int x, int y, int width, int height);
+    void SetColors(Argb top, Argb bottom, int lineType);
+    void SetFocusable(bool focusable);
+    HWND Handle() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// A report-style native ListView with single selection. Rows and columns count
+// from 1.
+class ListView {
+public:
+    bool Create(Window& parent, int x, int y, int width, int height, Argb textColor,
+                Argb backColor);
+    int AddColumn(const GbkText& header, int width96);  // gives the column number
+    int AddRow(const GbkText& firstCell);               // gives the row number
+    void Refresh();
+    int SelectedRow() const;                    // 0 when no row is selected
+    GbkText CellText(int row, int column = 1) const;
+    void OnRightButtonUp(EventHandler handler);  // right button released over the list
+    HWND Handle() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// A native push button. Click: left press and release over it, or Enter/Space
+// while it has the focus.
+class Button {
+public:
+    bool Create(Window& parent, int x, int y, int width, int height, const GbkText& caption);
+    void OnClick(EventHandler handler);
+    HWND Handle() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// A native single-line EDIT control.
+class EditBox {
+public:
+    bool Create(Window& parent, int x, int y, int width, int height, const GbkText& text);
+    GbkText Text() const;
+    void SetText(const GbkText& text);
+    HWND Handle() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// A popup menu; each item is a text and a handler.
+class Menu {
+public:
+    Menu();
+    ~Menu();
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
+
+    void AddItem(const GbkText& text, std::function<void()> handler);
+    // Pops up at the cursor for the window; a chosen item's handler runs after the
+    // menu has closed.
+    void PopupAtCursor(Window& owner);
+
+private:
+    HMENU menu_ = nullptr;
+    std::vector<std::function<void()>> handlers_;
+};
+
+// The program's own modal message box, owned by owner and centred on it. An empty
+// title shows "提示："; one button "确认"; style 64 adds the information icon and
+// plays its system sound. Input to the owner's other windows is blocked while it is
+// open. Returns 0 for "确认", 1 when closed otherwise (Escape, close button).
+int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
+
+// Notifier over MsgBox for the program's logic.
+class MsgBoxNotifier : public Notifier {
+public:
+    explicit MsgBoxNotifier(std::function<HWND()> owner) : owner_(std::move(owner)) {}
+    int Show(const GbkText& text, const GbkText& title, unsigned style) override {
+        return MsgBox(owner_ ? owner_() : nullptr, text, title, style);
+    }
+
+private:
+    std::function<HWND()> owner_;
+};
+
+// Polls the tick count until more than ms milliseconds have passed, dispatching
+// every pending message of the thread between polls; it does not sleep.
+void WaitDispatching(unsigned ms);
+
+// Runs the message loop while window exists; returns when it is destroyed or a
+// quit message arrives.
+void RunMessageLoop(const Window& window);
+
+}  // namespace ui
