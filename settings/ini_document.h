@@ -1,0 +1,88 @@
+// The program's in-memory INI store: ordered (section, key, value) texts in code
+// page 936, filled from INI text or a file and written back in one canonical form.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "settings/gbk_text.h"
+
+// One key of one section. All three are owned copies, stored exactly as passed in.
+struct IniEntry {
+    GbkText section;  // section name, untrimmed
+    GbkText key;      // key name, untrimmed
+    GbkText value;    // may be empty
+};
+
+// Used from the window thread only; holds no lock. Every lookup is a linear walk:
+// the documents hold a handful of entries. Section names and keys compare byte for
+// byte and case-sensitively. Nothing here dispatches window messages.
+class IniDocument {
+  public:
+    IniDocument() = default;
+    // Deep copy, bound file included: both documents then save to it when destroyed.
+    IniDocument(const IniDocument& other) = default;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    // Saves to the bound file first when there is one (the result is not used).
+    virtual ~IniDocument();
+
+    // A new document with deep copies of entries, sections and the bound file.
+    virtual std::unique_ptr<IniDocument> Copy() const;
+
+    // False when section or key is blank. Replaces the value of an existing pair in
+    // place, else appends the pair (and the section name when it is not yet listed).
+    virtual bool SetValue(const GbkText& section, const GbkText& key, const GbkText& value);
+
+    // The stored value, or an empty text when the pair is missing or an argument is
+    // blank. A missing key and an empty value look the same.
+    virtual GbkText GetValue(const GbkText& section, const GbkText& key) const;
+
+    // False when section is blank, else true (also when nothing matched). keyOnly:
+    // removes that pair and the section keeps its place even when left empty; else
+    // removes every entry of the section and the section itself (key is ignored).
+    virtual bool RemoveEntries(const GbkText& section, const GbkText& key, bool keyOnly);
+
+    // Empties entries and sections; the bound file stays.
+    virtual void Clear();
+
+    virtual int SectionCount() const;
+
+    // All entries when perSection is false, else the entries of that section.
+    virtual int KeyCount(const GbkText& section, bool perSection) const;
+
+    // Replaces *names with the section names in order; returns their number.
+    virtual int ListSections(std::vector<GbkText>* names) const;
+
+    // Replaces *keys with the keys of the section in entry order; returns their number
+    // (0 and an empty list for a section that does not exist).
+    virtual int ListKeys(const GbkText& section, std::vector<GbkText>* keys) const;
+
+    // Merges the file's lines into the document; a line ends at CR, LF or CR LF. With
+    // bindFile the name is kept as the bound file, whether or not the read succeeds.
+    // False when the file is missing or unreadable; the content is then unchanged.
+    virtual bool LoadFile(const GbkText& fileName, bool bindFile);
+
+    // Writes exactly ToText() (no byte-order mark, no NUL). The old file is replaced
+    // in one step, never truncated first: on any failure (blank name, read-only
+    // target, target held open, missing folder, failed write) it stays byte-identical
+    // and the result is false.
+    virtual bool SaveFile(const GbkText& fileName) const;
+
+    // Merges the text's lines into the document; lines are split at CR LF only, so a
+    // lone CR or LF stays inside its line. False for an empty text.
+    virtual bool LoadText(const GbkText& text);
+
+    // Canonical INI form: per section "[name]" CR LF, its "key=value" CR LF lines in
+    // entry order, then one empty line. Empty for an empty document.
+    virtual GbkText ToText() const;
+
+  private:
+    // Applies one raw line to the document; *currentSection is the load's section.
+    void ApplyLine(std::string_view line, GbkText* currentSection);
+    bool HasSectionListed(const GbkText& section) const;
+
+    std::vector<IniEntry> entries_;  // in the order each pair was first set
+    std::vector<GbkText> sections_;  // in the order each section got its first entry
+    GbkText boundFile_;              // saved to on destruction when not empty
+};

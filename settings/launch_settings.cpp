@@ -1,0 +1,20 @@
+// Reading and writing the launch options through the settings document.
+#include "settings/launch_settings.h"
+
+#include "settings/platform/file_store.h"
+
+GbkText LaunchSettingsPath() {
+    return filestore::ProgramFolder() + filestore::PathSeparator() + kLaunchSettingsFileName;
+}
+
+GbkText LoadLaunchOptions(IniDocument& settings, const GbkText& path) {
+    // A missing or unreadable file leaves the document empty, and the default applies.
+    settings.LoadFile(path, false);
+    GbkText options = settings.GetValue(kLaunchSection, kLaunchKey);
+    return options.empty() ? GbkText(kDefaultLaunchOptions) : options;
+}
+
+void SaveLaunchOptions(IniDocument& settings, const GbkText& boxText, const GbkText& path) {
+    settings.SetValue(kLaunchSection, kLaunchKey, boxText);
+    settings.SaveFile(path);
+}

@@ -1,0 +1,150 @@
+// Test helpers for the settings tests: a private temporary folder, raw byte access
+// that bypasses the file layer under test, and UTF-8 to CP936 conversion.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "settings/gbk_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "settings/platform/win_text.h"
+#else
+#include <iconv.h>
+#include <sys/stat.h>
+#endif
+
+namespace settings_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path ToFsPath(const GbkText& path) {
+#ifdef _WIN32
+    return fs::path(wintext::Widen(path));
+#else
+    return fs::path(path);
+#endif
+}
+
+inline GbkText FromFsPath(const fs::path& path) {
+#ifdef _WIN32
+    return wintext::Narrow(path.wstring());
+#else
+    return path.string();
+#endif
+}
+
+// Converts UTF-8 source text to the program's CP936 bytes, independently of the
+// hex literals in the code under test.
+inline GbkText Gbk(std::string_view utf8) {
+#ifdef _WIN32
+    const int wideLength =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        wideLength);
+    return wintext::Narrow(wide);
+#else
+    iconv_t cd = iconv_open("CP936", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv has no CP936";
+        return GbkText();
+    }
+    std::string in(utf8);
+    std::string out(in.size() * 2 + 4, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    EXPECT_NE(rc, static_cast<std::size_t>(-1)) << utf8;
+    out.resize(out.size() - outLeft);
+    return out;
+#endif
+}
+
+inline std::string ReadBytes(const GbkText& path) {
+    std::ifstream in(ToFsPath(path), std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const GbkText& path, const std::string& bytes) {
+    std::ofstream out(ToFsPath(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+inline bool Exists(const GbkText& path) { return fs::exists(ToFsPath(path)); }
+
+// Read-only as the file layer understands it: the read-only attribute on Windows,
+// a missing owner write bit here (which also holds when the tests run as root).
+inline void SetReadOnly(const GbkText& path, bool readOnly) {
+#ifdef _WIN32
+    ASSERT_TRUE(SetFileAttributesW(wintext::Widen(path).c_str(),
+                                   readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+#else
+    ASSERT_EQ(chmod(path.c_str(), readOnly ? 0444 : 0644), 0);
+#endif
+}
+
+// A fresh folder under the system's temporary folder, removed with its content.
+// leaf (CP936) names an extra folder level, to run paths with Chinese names.
+class TempFolder {
+  public:
+    explicit TempFolder(const GbkText& leaf = GbkText()) {
+        const fs::path base = fs::temp_directory_path();
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+            fs::path candidate = base / ("varnock-settings-" + std::to_string(stamp) + "-" +
+                                         std::to_string(++counter));
+            std::error_code error;
+            if (fs::create_directory(candidate, error)) {
+                root_ = candidate;
+                break;
+            }
+        }
+        EXPECT_FALSE(root_.empty()) << "no temporary folder";
+        fs::path folder = root_;
+        if (!leaf.empty()) {
+            folder /= ToFsPath(leaf);
+            fs::create_directory(folder);
+        }
+        path_ = FromFsPath(folder);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        if (root_.empty()) return;
+        std::error_code error;
+        for (const auto& item : fs::recursive_directory_iterator(root_, error)) {
+            if (item.is_regular_file()) SetReadOnly(FromFsPath(item.path()), false);
+        }
+        fs::remove_all(root_, error);
+    }
+
+    const GbkText& Path() const { return path_; }
+    GbkText File(const GbkText& name) const {
+#ifdef _WIN32
+        return path_ + "\\" + name;
+#else
+        return path_ + "/" + name;
+#endif
+    }
+
+  private:
+    fs::path root_;
+    GbkText path_;
+};
+
+}  // namespace settings_test
