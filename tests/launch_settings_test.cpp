@@ -44,11 +44,22 @@ class LaunchSettings : public testing::TestWithParam<bool> {
     }
 };
 
-TEST_P(LaunchSettings, MissingFileShowsTheDefaultAndWritesNothing) {
-    IniDocument settings;
-    EXPECT_EQ(LoadLaunchOptions(settings, path_), "-udp -nofriendsui");
-    EXPECT_EQ(settings.SectionCount(), 0);
+// Window set-up only reads: neither the load nor the document's end writes the file.
+TEST_P(LaunchSettings, LoadingWritesNothing) {
+    {
+        IniDocument settings;
+        EXPECT_EQ(LoadLaunchOptions(settings, path_), "-udp -nofriendsui");
+        EXPECT_EQ(settings.SectionCount(), 0);
+    }
     EXPECT_FALSE(settings_test::Exists(path_));
+
+    const std::string handWritten = "; notes\n[Steam]\nparameter=-mine \n";
+    WriteBytes(path_, handWritten);
+    {
+        IniDocument settings;
+        EXPECT_EQ(LoadLaunchOptions(settings, path_), "-mine");
+    }
+    EXPECT_EQ(ReadBytes(path_), handWritten);
 }
 
 TEST_P(LaunchSettings, FirstStartCreatesTheCanonicalFile) {
