@@ -4,11 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "settings/platform/file_store.h"
+#include "settings/server_catalogue.h"
+
 namespace {
 
 constexpr std::string_view kCmLineHead = "\t\t\t\t\"CM\"\t\t\"";
 constexpr std::string_view kCmLineTail = "\"\n";
 constexpr std::string_view kHostLineHead = "\t\t\t\t\t";
+
+// "写出配置文件失败,请重试." / "写出失败" (CP936; ASCII comma and full stop).
+constexpr const char* kWriteFailedText =
+    "\xD0\xB4\xB3\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC,"
+    "\xC7\xEB\xD6\xD8\xCA\xD4.";
+constexpr const char* kWriteFailedTitle = "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";
 
 // Offset of the first byte >= 0x80 in [p, p + n), or n. Config files are almost
 // all ASCII, so this runs a word at a time.
@@ -81,4 +90,30 @@ std::string RewriteConfigText(std::string_view bytes, std::string_view endpoints
     out.append(text + runStart, size - runStart);
     if (lastLineOpen) out.push_back('\n');
     return out;
+}
+
+ConfigRewriter::ConfigRewriter(const IniDocument& catalogue, ui::Notifier& notifier)
+    : catalogue_(catalogue), notifier_(notifier) {}
+
+void ConfigRewriter::Rewrite(const GbkText& path, const GbkText& region) const {
+    // A read-only file would make the replace below fail; clearing the attribute
+    // first is what lets it through. For a missing file this fails, harmlessly.
+    filestore::SetArchiveOnly(path);
+
+    std::string bytes;
+    if (filestore::ReadWholeFile(path, &bytes) == filestore::ReadStatus::kFailed) {
+        // The file is there but unreadable (held open without sharing, a folder, no
+        // access): writing our empty reading of it back would wipe the user's config.
+        notifier_.Show(kWriteFailedText, kWriteFailedTitle, ui::kStyleInformation);
+        return;
+    }
+
+    const GbkText endpoints = catalogue_.GetValue(kCatalogueSection, region);
+    const char* host = FindCmHost(region);
+    const GbkText hostText = host ? host : "";
+    const std::string rewritten =
+        RewriteConfigText(bytes, endpoints, host ? &hostText : nullptr, CmHostPattern());
+    if (!filestore::ReplaceWholeFile(path, rewritten)) {
+        notifier_.Show(kWriteFailedText, kWriteFailedTitle, ui::kStyleInformation);
+    }
 }

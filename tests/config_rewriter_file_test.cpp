@@ -1,0 +1,299 @@
+// ConfigRewriter on real files in a temporary folder: the rewrite with the built-in
+// catalogue, read-only and missing files, and failures that must leave the file
+// as it was and show the write-failure message.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "settings/ini_document.h"
+#include "settings/server_catalogue.h"
+#include "steam/config_rewriter.h"
+#include "ui/notice.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "settings/platform/win_handle.h"
+#include "settings/platform/win_text.h"
+#else
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ToFsPath(const GbkText& path) {
+#ifdef _WIN32
+    return fs::path(wintext::Widen(path));
+#else
+    return fs::path(path);
+#endif
+}
+
+GbkText FromFsPath(const fs::path& path) {
+#ifdef _WIN32
+    return wintext::Narrow(path.wstring());
+#else
+    return path.string();
+#endif
+}
+
+// UTF-8 source text as CP936 bytes, converted by the system rather than by the
+// hex escapes of the code under test.
+GbkText Gbk(const std::string& utf8) {
+#ifdef _WIN32
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wintext::Narrow(wide);
+#else
+    iconv_t cd = iconv_open("CP936", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv has no CP936";
+        return GbkText();
+    }
+    std::string in(utf8);
+    std::string out(in.size() * 2, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+#endif
+}
+
+std::string ReadBytes(const GbkText& path) {
+    std::ifstream in(ToFsPath(path), std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const GbkText& path, const std::string& bytes) {
+    std::ofstream out(ToFsPath(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string ReadFixture(const char* name) {
+#ifdef _WIN32
+    return ReadBytes(GbkText("Z:") + VARNOCK_TEST_DATA + "/steam/" + name);  // Wine's view of /
+#else
+    return ReadBytes(GbkText(VARNOCK_TEST_DATA) + "/steam/" + name);
+#endif
+}
+
+// Read-only as the file layer sees it: the attribute on Windows, a missing owner
+// write bit here (which holds for root too).
+void SetReadOnly(const GbkText& path) {
+#ifdef _WIN32
+    ASSERT_TRUE(SetFileAttributesW(wintext::Widen(path).c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+#endif
+}
+
+bool IsReadOnly(const GbkText& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(wintext::Widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+#endif
+}
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempFolder {
+  public:
+    TempFolder() {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        static unsigned counter = 0;
+        root_ = fs::temp_directory_path() /
+                ("varnock-rewriter-" + std::to_string(stamp) + "-" + std::to_string(++counter));
+        EXPECT_TRUE(fs::create_directory(root_));
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code error;
+        fs::permissions(root_ / "config.vdf", fs::perms::owner_write, fs::perm_options::add, error);
+        fs::remove_all(root_, error);
+    }
+
+    GbkText File(const char* name) const { return FromFsPath(root_ / name); }
+    std::vector<GbkText> Names() const {
+        std::vector<GbkText> names;
+        for (const auto& entry : fs::directory_iterator(root_)) {
+            names.push_back(FromFsPath(entry.path().filename()));
+        }
+        return names;
+    }
+
+  private:
+    fs::path root_;
+};
+
+// Records what the user would be shown instead of opening a box.
+class RecordingNotifier : public ui::Notifier {
+  public:
+    struct Notice {
+        GbkText text, title;
+        unsigned style;
+    };
+    int Show(const GbkText& text, const GbkText& title, unsigned style) override {
+        shown.push_back({text, title, style});
+        return 0;
+    }
+    std::vector<Notice> shown;
+};
+
+class ConfigRewriterFile : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(catalogue_.LoadText(GbkText(ServerCatalogue()))); }
+
+    void Rewrite(const GbkText& path, const GbkText& region) {
+        ConfigRewriter(catalogue_, notifier_).Rewrite(path, region);
+    }
+
+    // Exactly one write-failure message, with its exact texts and style.
+    void ExpectWriteFailedShownOnce() {
+        ASSERT_EQ(notifier_.shown.size(), 1u);
+        EXPECT_EQ(notifier_.shown[0].text, Gbk("写出配置文件失败,请重试."));
+        EXPECT_EQ(notifier_.shown[0].title, Gbk("写出失败"));
+        EXPECT_EQ(notifier_.shown[0].style, 64u);
+    }
+
+    const GbkText kHongKong = Gbk("香港");
+    IniDocument catalogue_;
+    RecordingNotifier notifier_;
+    TempFolder folder_;
+};
+
+TEST_F(ConfigRewriterFile, RewritesWithTheBuiltInCatalogue) {
+    const GbkText path = folder_.File("config.vdf");
+    WriteBytes(path, ReadFixture("config.vdf"));
+    Rewrite(path, kHongKong);
+    EXPECT_EQ(ReadBytes(path), ReadFixture("config.hongkong.vdf"));
+    EXPECT_TRUE(notifier_.shown.empty());
+    EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"}) << "temporary file left behind";
+}
+
+TEST_F(ConfigRewriterFile, ReadOnlyFileIsRewrittenAndLeftWritable) {
+    const GbkText path = folder_.File("config.vdf");
+    WriteBytes(path, ReadFixture("config.vdf"));
+    SetReadOnly(path);
+    Rewrite(path, kHongKong);
+    EXPECT_EQ(ReadBytes(path), ReadFixture("config.hongkong.vdf"));
+    EXPECT_FALSE(IsReadOnly(path));
+    EXPECT_TRUE(notifier_.shown.empty());
+}
+
+TEST_F(ConfigRewriterFile, RegionOutsideBothTablesEmptiesTheListAndDropsHostLines) {
+    const GbkText path = folder_.File("config.vdf");
+    WriteBytes(path,
+               "{\n\t\"CM\"\t\t\"1.1.1.1:27017\"\n\t\"cm4-sgp1.cm.steampowered.com:27022\"\n}\n");
+    Rewrite(path, Gbk("火星"));
+    EXPECT_EQ(ReadBytes(path), "{\n\t\t\t\t\"CM\"\t\t\"\"\n}\n");
+    EXPECT_TRUE(notifier_.shown.empty());
+}
+
+TEST_F(ConfigRewriterFile, MissingFileInAnExistingFolderBecomesEmpty) {
+    const GbkText path = folder_.File("config.vdf.async_17");
+    Rewrite(path, kHongKong);
+    ASSERT_TRUE(fs::is_regular_file(ToFsPath(path)));
+    EXPECT_EQ(fs::file_size(ToFsPath(path)), 0u);
+    EXPECT_TRUE(notifier_.shown.empty());
+}
+
+TEST_F(ConfigRewriterFile, MissingFolderShowsTheMessageAndCreatesNothing) {
+    const GbkText missing = folder_.File("nofolder");
+    Rewrite(FromFsPath(ToFsPath(missing) / "config.vdf"), kHongKong);
+    ExpectWriteFailedShownOnce();
+    EXPECT_FALSE(fs::exists(ToFsPath(missing)));
+    EXPECT_TRUE(folder_.Names().empty());
+}
+
+TEST_F(ConfigRewriterFile, FolderPathThatIsAFileShowsTheMessage) {
+    const GbkText notAFolder = folder_.File("steam");
+    WriteBytes(notAFolder, "plain file\n");
+    Rewrite(FromFsPath(ToFsPath(notAFolder) / "config.vdf"), kHongKong);
+    ExpectWriteFailedShownOnce();
+    EXPECT_EQ(ReadBytes(notAFolder), "plain file\n");
+    EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"steam"});
+}
+
+#ifndef _WIN32
+// A link that points at itself exists but cannot be opened; the replace alone would
+// succeed here, so only the rewriter's own check keeps it from being overwritten.
+TEST_F(ConfigRewriterFile, PathThatCannotBeOpenedIsNotReplaced) {
+    const GbkText path = folder_.File("config.vdf");
+    ASSERT_EQ(symlink("config.vdf", path.c_str()), 0);
+    Rewrite(path, kHongKong);
+    ExpectWriteFailedShownOnce();
+    EXPECT_TRUE(fs::is_symlink(ToFsPath(path)));
+    EXPECT_EQ(fs::read_symlink(ToFsPath(path)), fs::path("config.vdf"));
+}
+#endif
+
+#ifdef _WIN32
+// The file layer refuses to take in a file of more than 2 GB; such a file must
+// not be replaced by the empty reading of it (the replace alone would succeed).
+TEST_F(ConfigRewriterFile, FileTooLargeToReadIsNotReplaced) {
+    const GbkText path = folder_.File("config.vdf");
+    const long long kSize = 3ll << 30;  // sparse: no disk space is used
+    {
+        winhandle::FileHandle file(CreateFileW(wintext::Widen(path).c_str(), GENERIC_WRITE, 0,
+                                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                               nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end{};
+        end.QuadPart = kSize;
+        ASSERT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file.Get()));
+    }
+    Rewrite(path, kHongKong);
+    ExpectWriteFailedShownOnce();
+    EXPECT_EQ(fs::file_size(ToFsPath(path)), static_cast<std::uintmax_t>(kSize));
+    EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"});
+}
+
+// Another program holds the file open. With no sharing at all even the read fails;
+// sharing reading only lets the read through but not the replace. Either way the
+// file keeps its bytes and the user is told.
+TEST_F(ConfigRewriterFile, FileHeldOpenByAnotherHandleKeepsItsBytes) {
+    const struct {
+        const char* name;
+        DWORD share;
+    } holders[] = {{"no sharing", 0}, {"read sharing", FILE_SHARE_READ}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        notifier_.shown.clear();
+        const GbkText path = folder_.File("config.vdf");
+        const std::string original = ReadFixture("config.vdf");
+        WriteBytes(path, original);
+        {
+            winhandle::FileHandle held(CreateFileW(wintext::Widen(path).c_str(), GENERIC_READ,
+                                                   holder.share, nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(held);
+            Rewrite(path, kHongKong);
+        }
+        ExpectWriteFailedShownOnce();
+        EXPECT_EQ(ReadBytes(path), original);
+        EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"});
+    }
+}
+#endif
+
+}  // namespace
