@@ -16,6 +16,10 @@
 
 namespace ui {
 
+namespace detail {
+struct MenuItem;  // an item's text for drawing it in the kit font
+}
+
 // 32-bit ARGB colour.
 struct Argb {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -136,7 +140,9 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-// A popup menu; each item is a text and a handler.
+// A popup menu; each item is a text and a handler. Items are drawn in the kit
+// font (the system menu font may lack CJK glyphs), and keep their text for
+// accessibility and mnemonics.
 class Menu {
 public:
     Menu();
@@ -152,6 +158,7 @@ public:
 private:
     HMENU menu_ = nullptr;
     std::vector<std::function<void()>> handlers_;
+    std::vector<std::unique_ptr<detail::MenuItem>> items_;  // owner-drawn item data
 };
 
 // The program's own modal message box, owned by owner and centred on it. An empty

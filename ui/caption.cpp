@@ -1,0 +1,221 @@
+// The caption strip drawn along the top of the host window and the message box:
+// painting, hit testing of its buttons, and their hover and press states.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "ui/kit_internal.h"
+
+namespace ui {
+namespace detail {
+namespace {
+
+// A dark slate blue, so that the white title reads well.
+constexpr COLORREF kStripTop = RGB(42, 71, 99);
+constexpr COLORREF kStripBottom = RGB(27, 47, 69);
+constexpr COLORREF kTitleColor = RGB(255, 255, 255);
+constexpr COLORREF kGlyphColor = RGB(235, 240, 245);
+constexpr COLORREF kCloseHot = RGB(232, 17, 35);
+constexpr COLORREF kClosePressed = RGB(241, 112, 122);
+constexpr int kButtonWidth96 = 36;
+constexpr int kGlyph96 = 10;
+constexpr int kIcon96 = 16;
+constexpr int kMargin96 = 8;
+
+// The caption buttons present, from the right end leftwards.
+int PresentParts(unsigned buttons, CaptionStrip::Part* out) {
+    int n = 0;
+    if (buttons & kCaptionClose) out[n++] = CaptionStrip::kClose;
+    if (buttons & kCaptionMax) out[n++] = CaptionStrip::kMax;
+    if (buttons & kCaptionMin) out[n++] = CaptionStrip::kMin;
+    return n;
+}
+
+void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
+    TRIVERTEX v[2] = {};
+    v[0].x = r.left;
+    v[0].y = r.top;
+    v[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
+    v[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
+    v[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
+    v[1].x = r.right;
+    v[1].y = r.bottom;
+    v[1].Red = static_cast<COLOR16>(GetRValue(bottom) << 8);
+    v[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
+    v[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
+    GRADIENT_RECT gr{0, 1};
+    GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
+}
+
+void FillSolid(HDC dc, const RECT& r, COLORREF color) {
+    SetBkColor(dc, color);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+void DrawGlyph(HDC dc, CaptionStrip::Part part, const RECT& r, int dpi) {
+    const int g = ScaleBy(kGlyph96, dpi);
+    const int x = r.left + (r.right - r.left - g) / 2;
+    const int y = r.top + (r.bottom - r.top - g) / 2;
+    const int width = std::max(1, ScaleBy(1, dpi));
+    HPEN pen = CreatePen(PS_SOLID, width, kGlyphColor);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    switch (part) {
+        case CaptionStrip::kClose:
+            // LineTo leaves out the end point, hence the extra pixel.
+            MoveToEx(dc, x, y, nullptr);
+            LineTo(dc, x + g + 1, y + g + 1);
+            MoveToEx(dc, x + g, y, nullptr);
+            LineTo(dc, x - 1, y + g + 1);
+            break;
+        case CaptionStrip::kMax:
+            Rectangle(dc, x, y, x + g + 1, y + g + 1);
+            break;
+        case CaptionStrip::kMin:
+            MoveToEx(dc, x, y + g / 2, nullptr);
+            LineTo(dc, x + g + 1, y + g / 2);
+            break;
+        case CaptionStrip::kNone:
+            break;
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+}  // namespace
+
+RECT CaptionStrip::ButtonRect(Part part, int clientWidth, int dpi) const {
+    Part parts[3];
+    const int n = PresentParts(buttons_, parts);
+    const int w = ScaleBy(kButtonWidth96, dpi);
+    for (int i = 0; i < n; ++i) {
+        if (parts[i] == part) {
+            const int right = clientWidth - i * w;
+            return RECT{right - w, 0, right, Height(dpi)};
+        }
+    }
+    return RECT{};
+}
+
+CaptionStrip::Part CaptionStrip::ButtonAt(POINT client, int clientWidth, int dpi) const {
+    Part parts[3];
+    const int n = PresentParts(buttons_, parts);
+    for (int i = 0; i < n; ++i) {
+        const RECT r = ButtonRect(parts[i], clientWidth, dpi);
+        if (PtInRect(&r, client)) return parts[i];
+    }
+    return kNone;
+}
+
+bool CaptionStrip::IsDragArea(POINT client, int clientWidth, int dpi) const {
+    return client.y >= 0 && client.y < Height(dpi) && client.x >= 0 && client.x < clientWidth &&
+           ButtonAt(client, clientWidth, dpi) == kNone;
+}
+
+void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
+                         const std::wstring& title) const {
+    const int h = Height(dpi);
+    FillGradient(dc, RECT{0, 0, clientWidth, h}, kStripTop, kStripBottom);
+
+    int x = ScaleBy(kMargin96, dpi);
+    if ((buttons_ & kCaptionIcon) && icon) {
+        const int s = ScaleBy(kIcon96, dpi);
+        DrawIconEx(dc, x, (h - s) / 2, icon, s, s, 0, nullptr, DI_NORMAL);
+        x += s + ScaleBy(6, dpi);
+    }
+
+    Part parts[3];
+    const int n = PresentParts(buttons_, parts);
+    int right = clientWidth;
+    for (int i = 0; i < n; ++i) {
+        const RECT r = ButtonRect(parts[i], clientWidth, dpi);
+        right = std::min(right, static_cast<int>(r.left));
+        COLORREF back = CLR_INVALID;
+        if (parts[i] == kClose) {
+            if (pressed_ == kClose && hot_ == kClose)
+                back = kClosePressed;
+            else if (hot_ == kClose && pressed_ == kNone)
+                back = kCloseHot;
+        } else if (hot_ == parts[i]) {
+            back = BlendOver(Argb{255, 255, 255, static_cast<std::uint8_t>(pressed_ ? 70 : 40)},
+                             kStripTop);
+        }
+        if (back != CLR_INVALID) FillSolid(dc, r, back);
+        DrawGlyph(dc, parts[i], r, dpi);
+    }
+
+    if ((buttons_ & kCaptionTitle) && !title.empty()) {
+        HGDIOBJ oldFont = SelectObject(dc, KitFont(dpi));
+        SetTextColor(dc, kTitleColor);
+        SetBkMode(dc, TRANSPARENT);
+        RECT r{x, 0, right - ScaleBy(4, dpi), h};
+        DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &r,
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+    }
+}
+
+void CaptionStrip::InvalidateButtons(HWND hwnd, int dpi) const {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    RECT r{0, 0, client.right, Height(dpi)};
+    InvalidateRect(hwnd, &r, FALSE);
+}
+
+bool CaptionStrip::OnMouseMove(HWND hwnd, POINT client, int dpi) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    const Part part = ButtonAt(client, rc.right, dpi);
+    if (part != hot_) {
+        hot_ = part;
+        InvalidateButtons(hwnd, dpi);
+    }
+    if (part != kNone && !tracking_) {
+        TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
+        tracking_ = TrackMouseEvent(&tme) != FALSE;
+    }
+    return part != kNone || pressed_ != kNone;
+}
+
+void CaptionStrip::OnMouseLeave(HWND hwnd, int dpi) {
+    tracking_ = false;
+    if (hot_ != kNone) {
+        hot_ = kNone;
+        InvalidateButtons(hwnd, dpi);
+    }
+}
+
+bool CaptionStrip::OnButtonDown(HWND hwnd, POINT client, int dpi) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    const Part part = ButtonAt(client, rc.right, dpi);
+    if (part == kNone) return false;
+    pressed_ = part;
+    hot_ = part;
+    SetCapture(hwnd);
+    InvalidateButtons(hwnd, dpi);
+    return true;
+}
+
+CaptionStrip::Part CaptionStrip::OnButtonUp(HWND hwnd, POINT client, int dpi) {
+    if (pressed_ == kNone) return kNone;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    const Part pressed = pressed_;
+    const Part released = ButtonAt(client, rc.right, dpi);
+    pressed_ = kNone;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    hot_ = released;
+    InvalidateButtons(hwnd, dpi);
+    return released == pressed ? pressed : kNone;
+}
+
+void CaptionStrip::OnCaptureLost(HWND hwnd, int dpi) {
+    if (pressed_ == kNone) return;
+    pressed_ = kNone;
+    InvalidateButtons(hwnd, dpi);
+}
+
+}  // namespace detail
+}  // namespace ui

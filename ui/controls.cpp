@@ -1,0 +1,411 @@
+// The controls on the host window: the gradient label (drawn by us) and the
+// native ListView, push button and edit box, with the keyboard handling they
+// share (Escape, Tab, Enter on the button) and their event handlers. UI thread only.
+#include <windows.h>
+// The headers below need windows.h first.
+#include <commctrl.h>
+#include <uxtheme.h>
+#include <windowsx.h>
+
+#include "settings/platform/win_text.h"
+#include "ui/kit_internal.h"
+
+namespace ui {
+
+LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);
+
+namespace detail {
+namespace {
+
+constexpr UINT_PTR kControlSubclassId = 0x5641;  // "VA"
+constexpr UINT_PTR kHeaderSubclassId = 0x5648;   // "VH"
+constexpr int kFirstControlId = 100;
+// ListView rows are this tall (96-DPI units), a little airier than the font alone
+// would make them; set through a small image list of that height.
+constexpr int kListRowHeight96 = 18;
+
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+
+// What a control is made from; positions in 96-DPI units.
+struct ControlSpec {
+    ControlKind kind = ControlKind::kLabel;
+    const wchar_t* className = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::wstring text;
+};
+
+HWND CreateControl(const Window& parent, const ControlSpec& spec) {
+    EnsureInit();
+    HWND host = parent.Handle();
+    if (!host) return nullptr;
+    const int dpi = HostDpi(host);
+    static int nextId = kFirstControlId;
+    HWND hwnd =
+        CreateWindowExW(spec.exStyle, spec.className, spec.text.c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, ScaleBy(spec.x, dpi),
+                        ScaleBy(spec.y, dpi), ScaleBy(spec.width, dpi), ScaleBy(spec.height, dpi),
+                        host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                        GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) return nullptr;
+    auto* data = new ControlData;
+    data->kind = spec.kind;
+    data->host = host;
+    data->rect96 = RECT{spec.x, spec.y, spec.x + spec.width, spec.y + spec.height};
+    if (!SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
+                           reinterpret_cast<DWORD_PTR>(data))) {
+        delete data;
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), FALSE);
+    HostRegisterControl(host, hwnd);
+    return hwnd;
+}
+
+bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
+bool Shift() { return GetKeyState(VK_SHIFT) < 0; }
+bool Alt() { return GetKeyState(VK_MENU) < 0; }
+
+// Keyboard handling every control of ours shares: Escape closes the window (when
+// the window says so), Tab moves the focus in creation order, Enter clicks a
+// focused button as Space does.
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                             DWORD_PTR ref) {
+    auto* data = reinterpret_cast<ControlData*>(ref);
+    switch (msg) {
+        // Key pressed (wParam: virtual key; lParam bit 30: already down before).
+        case WM_KEYDOWN:
+            if (wp == VK_ESCAPE && HostEscapeCloses(data->host)) {
+                // Posted: the control must not be destroyed under its own handler.
+                PostMessageW(data->host, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            if (wp == VK_TAB && !Ctrl() && !Alt()) {
+                HostMoveFocus(data->host, hwnd, Shift());
+                return 0;
+            }
+            if (wp == VK_RETURN && data->kind == ControlKind::kButton && !(lp & (1 << 30))) {
+                SendMessageW(data->host, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(hwnd));
+                return 0;
+            }
+            break;
+        // Characters of the keys handled above would only beep in an edit box.
+        case WM_CHAR:
+            if (wp == L'\t' || (wp == 0x1B && HostEscapeCloses(data->host)) ||
+                (wp == L'\r' && data->kind != ControlKind::kListView)) {
+                return 0;
+            }
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(hwnd, ControlProc, id);
+            delete data;
+            return DefSubclassProc(hwnd, msg, wp, lp);
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// The ListView's header is part of the list for the user: a right-button
+// release over it counts as one over the list (ref: the ListView).
+LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
+    if (msg == WM_RBUTTONUP) {
+        HWND list = reinterpret_cast<HWND>(ref);
+        if (ControlData* data = DataOf(list)) Fire(data->onRightUp, list);
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, HeaderProc, id);
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// Gives the list rows their height at dpi: report rows are as tall as the small
+// image list's images. The list owns the image list; a replaced one is freed here.
+void SetListRowHeight(HWND list, int dpi) {
+    HIMAGELIST images = ImageList_Create(1, ScaleBy(kListRowHeight96, dpi), ILC_COLOR32, 1, 0);
+    if (!images) return;
+    HIMAGELIST old = reinterpret_cast<HIMAGELIST>(
+        SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images)));
+    if (old) ImageList_Destroy(old);
+}
+
+void PaintLabel(HWND hwnd, HDC dc) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    ControlData* data = DataOf(hwnd);
+    const COLORREF bg = HostBackground(GetAncestor(hwnd, GA_ROOT));
+    const COLORREF top = data ? BlendOver(data->top, bg) : bg;
+    const COLORREF bottom = data && data->lineType == 1 ? BlendOver(data->bottom, bg) : top;
+    TRIVERTEX v[2] = {};
+    v[0].x = rc.left;
+    v[0].y = rc.top;
+    v[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
+    v[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
+    v[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
+    v[1].x = rc.right;
+    v[1].y = rc.bottom;
+    v[1].Red = static_cast<COLOR16>(GetRValue(bottom) << 8);
+    v[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
+    v[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
+    GRADIENT_RECT gr{0, 1};
+    GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
+}
+
+}  // namespace
+
+ControlData* DataOf(HWND control) {
+    DWORD_PTR ref = 0;
+    if (!control || !GetWindowSubclass(control, ControlProc, kControlSubclassId, &ref)) {
+        return nullptr;
+    }
+    return reinterpret_cast<ControlData*>(ref);
+}
+
+EventArgs MakeEventArgs(HWND control) {
+    const DWORD pos = GetMessagePos();
+    POINT pt{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+    ScreenToClient(control, &pt);
+    ControlData* data = DataOf(control);
+    const int dpi = data ? HostDpi(data->host) : DpiForWindow(control);
+    EventArgs args;
+    args.handle = control;
+    args.x = Unscale(pt.x, dpi);
+    args.y = Unscale(pt.y, dpi);
+    args.modifiers = (Ctrl() ? kModCtrl : 0) | (Shift() ? kModShift : 0) | (Alt() ? kModAlt : 0);
+    return args;
+}
+
+void Fire(const EventHandler& handler, HWND control) {
+    if (!handler) return;
+    const EventHandler copy = handler;  // the control's data may go while it runs
+    copy(MakeEventArgs(control));
+}
+
+void LayoutControl(HWND control, int dpi) {
+    ControlData* data = DataOf(control);
+    if (!data) return;
+    const RECT& r = data->rect96;
+    SetWindowPos(control, nullptr, ScaleBy(r.left, dpi), ScaleBy(r.top, dpi),
+                 ScaleBy(r.right - r.left, dpi), ScaleBy(r.bottom - r.top, dpi),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), TRUE);
+    if (data->kind == ControlKind::kListView) {
+        SetListRowHeight(control, dpi);
+        for (std::size_t i = 0; i < data->columnWidths96.size(); ++i) {
+            SendMessageW(control, LVM_SETCOLUMNWIDTH, i, ScaleBy(data->columnWidths96[i], dpi));
+        }
+    } else if (data->kind == ControlKind::kEdit) {
+        SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                     MAKELPARAM(ScaleBy(3, dpi), ScaleBy(3, dpi)));
+    }
+}
+
+}  // namespace detail
+
+using detail::ControlKind;
+using detail::ControlSpec;
+using detail::DataOf;
+
+// Paints the gradient (its look is in the control data) and takes the focus on
+// a click only when made focusable.
+LRESULT CALLBACK LabelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            detail::PaintLabel(hwnd, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        // wParam: the DC to print into.
+        case WM_PRINTCLIENT:
+            detail::PaintLabel(hwnd, reinterpret_cast<HDC>(wp));
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_LBUTTONDOWN:
+            if (detail::ControlData* data = DataOf(hwnd); data && data->focusable) SetFocus(hwnd);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+}
+
+// ---- Label -----------------------------------------------------------------
+
+bool Label::Create(Window& parent, int x, int y, int width, int height) {
+    if (hwnd_) return false;
+    ControlSpec spec;
+    spec.kind = ControlKind::kLabel;
+    spec.className = detail::kLabelClass;
+    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
+    hwnd_ = detail::CreateControl(parent, spec);
+    return hwnd_ != nullptr;
+}
+
+void Label::SetColors(Argb top, Argb bottom, int lineType) {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data) return;
+    data->top = top;
+    data->bottom = bottom;
+    data->lineType = lineType;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Label::SetFocusable(bool focusable) {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data) return;
+    data->focusable = focusable;
+    const LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
+    SetWindowLongW(hwnd_, GWL_STYLE, focusable ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+    if (!focusable && GetFocus() == hwnd_) SetFocus(GetParent(hwnd_));
+}
+
+// ---- ListView --------------------------------------------------------------
+
+bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb textColor,
+                      Argb backColor) {
+    if (hwnd_) return false;
+    ControlSpec spec;
+    spec.kind = ControlKind::kListView;
+    spec.className = WC_LISTVIEWW;
+    spec.style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
+    spec.exStyle = WS_EX_CLIENTEDGE;
+    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
+    hwnd_ = detail::CreateControl(parent, spec);
+    if (!hwnd_) return false;
+
+    SetWindowTheme(hwnd_, L"Explorer", nullptr);
+    const DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
+    SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
+    const COLORREF back = detail::BlendOver(backColor, detail::HostBackground(parent.Handle()));
+    const COLORREF text = detail::BlendOver(textColor, back);
+    SendMessageW(hwnd_, LVM_SETBKCOLOR, 0, back);
+    SendMessageW(hwnd_, LVM_SETTEXTBKCOLOR, 0, back);
+    SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
+    detail::SetListRowHeight(hwnd_, detail::HostDpi(parent.Handle()));
+    if (HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd_, LVM_GETHEADER, 0, 0))) {
+        SetWindowSubclass(header, detail::HeaderProc, detail::kHeaderSubclassId,
+                          reinterpret_cast<DWORD_PTR>(hwnd_));
+    }
+    return true;
+}
+
+int ListView::AddColumn(const GbkText& header, int width96) {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data) return 0;
+    std::wstring text = wintext::Widen(header);
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    col.pszText = text.data();
+    col.cx = detail::ScaleBy(width96, detail::HostDpi(data->host));
+    col.iSubItem = static_cast<int>(data->columnWidths96.size());
+    const LRESULT index = SendMessageW(hwnd_, LVM_INSERTCOLUMNW, data->columnWidths96.size(),
+                                       reinterpret_cast<LPARAM>(&col));
+    if (index < 0) return 0;
+    data->columnWidths96.push_back(width96);
+    return static_cast<int>(index) + 1;
+}
+
+int ListView::AddRow(const GbkText& firstCell) {
+    if (!DataOf(hwnd_)) return 0;
+    std::wstring text = wintext::Widen(firstCell);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
+    item.pszText = text.data();
+    const LRESULT index = SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    return index < 0 ? 0 : static_cast<int>(index) + 1;
+}
+
+void ListView::Refresh() {
+    if (!hwnd_) return;
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    UpdateWindow(hwnd_);
+}
+
+int ListView::SelectedRow() const {
+    if (!hwnd_) return 0;
+    const LRESULT index =
+        SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0));
+    return index < 0 ? 0 : static_cast<int>(index) + 1;
+}
+
+GbkText ListView::CellText(int row, int column) const {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data || row < 1 || column < 1 ||
+        row > static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) ||
+        column > static_cast<int>(data->columnWidths96.size())) {
+        return GbkText();
+    }
+    // LVM_GETITEMTEXTW gives the length copied; a full buffer may mean more.
+    std::wstring buffer(128, L'\0');
+    for (;;) {
+        LVITEMW item{};
+        item.iSubItem = column - 1;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(buffer.size());
+        const LRESULT n = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1),
+                                       reinterpret_cast<LPARAM>(&item));
+        if (n < static_cast<LRESULT>(buffer.size()) - 1 || buffer.size() >= (1u << 20)) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return wintext::Narrow(buffer);
+        }
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+}
+
+void ListView::OnRightButtonUp(EventHandler handler) {
+    if (detail::ControlData* data = DataOf(hwnd_)) data->onRightUp = std::move(handler);
+}
+
+// ---- Button ----------------------------------------------------------------
+
+bool Button::Create(Window& parent, int x, int y, int width, int height, const GbkText& caption) {
+    if (hwnd_) return false;
+    ControlSpec spec;
+    spec.kind = ControlKind::kButton;
+    spec.className = WC_BUTTONW;
+    spec.style = BS_PUSHBUTTON | WS_TABSTOP;
+    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
+    spec.text = wintext::Widen(caption);
+    hwnd_ = detail::CreateControl(parent, spec);
+    return hwnd_ != nullptr;
+}
+
+void Button::OnClick(EventHandler handler) {
+    if (detail::ControlData* data = DataOf(hwnd_)) data->onClick = std::move(handler);
+}
+
+// ---- EditBox ---------------------------------------------------------------
+
+bool EditBox::Create(Window& parent, int x, int y, int width, int height, const GbkText& text) {
+    if (hwnd_) return false;
+    ControlSpec spec;
+    spec.kind = ControlKind::kEdit;
+    spec.className = WC_EDITW;
+    spec.style = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
+    spec.exStyle = WS_EX_CLIENTEDGE;
+    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
+    spec.text = wintext::Widen(text);
+    hwnd_ = detail::CreateControl(parent, spec);
+    if (!hwnd_) return false;
+    detail::LayoutControl(hwnd_, detail::HostDpi(parent.Handle()));
+    return true;
+}
+
+GbkText EditBox::Text() const {
+    if (!hwnd_) return GbkText();
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return wintext::Narrow(text);
+}
+
+void EditBox::SetText(const GbkText& text) {
+    if (hwnd_) SetWindowTextW(hwnd_, wintext::Widen(text).c_str());
+}
+
+}  // namespace ui

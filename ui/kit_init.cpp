@@ -1,0 +1,239 @@
+// Bringing up the UI layer: DPI awareness, common controls, window classes and
+// the kit font with its fallbacks. UI thread only.
+#include <windows.h>
+// The headers below need windows.h first.
+#include <commctrl.h>
+
+#include <map>
+#include <vector>
+
+#include "settings/platform/win_text.h"
+#include "ui/kit_internal.h"
+
+namespace ui {
+
+LRESULT CALLBACK HostWndProc(HWND, UINT, WPARAM, LPARAM);    // window.cpp
+LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);   // controls.cpp
+LRESULT CALLBACK MsgBoxWndProc(HWND, UINT, WPARAM, LPARAM);  // msg_box.cpp
+
+namespace detail {
+namespace {
+
+// The face asked for when the program gives none before its first window.
+constexpr wchar_t kDefaultFace[] = L"\u5FAE\u8F6F\u96C5\u9ED1";  // 微软雅黑
+constexpr int kDefaultSize = 12;
+
+struct KitState {
+    bool classesRegistered = false;
+    bool fontChosen = false;
+    std::wstring face;           // chosen face, empty: DEFAULT_GUI_FONT
+    int size = kDefaultSize;     // em height in pixels at 96 DPI
+    std::map<int, HFONT> fonts;  // by DPI for the chosen face and size
+    std::vector<HFONT> retired;  // fonts of an earlier choice; controls may hold them
+};
+
+KitState& State() {
+    static KitState state;
+    return state;
+}
+
+// user32/shcore functions that older systems lack, looked up once.
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using SetProcessDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
+using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int);
+
+template <typename Fn>
+Fn Lookup(const wchar_t* module, const char* name, bool load) {
+    HMODULE m = load ? LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)
+                     : GetModuleHandleW(module);
+    if (!m && load) m = LoadLibraryW(module);
+    return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
+GetDpiForWindowFn DpiForWindowFn() {
+    static const auto fn = Lookup<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow", false);
+    return fn;
+}
+
+GetDpiForMonitorFn DpiForMonitorFn() {
+    static const auto fn = Lookup<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor", true);
+    return fn;
+}
+
+int SystemDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+// Per-monitor awareness when the manifest did not already give it (a test binary
+// without our manifest, say). Each call fails harmlessly once awareness is set.
+void DeclareDpiAwareness() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const HANDLE kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    if (auto fn = Lookup<SetProcessDpiAwarenessContextFn>(L"user32.dll",
+                                                          "SetProcessDpiAwarenessContext", false)) {
+        if (fn(kPerMonitorV2) || GetLastError() == ERROR_ACCESS_DENIED) return;
+    }
+    constexpr int kProcessPerMonitorDpiAware = 2;
+    if (auto fn = Lookup<SetProcessDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness", true)) {
+        const HRESULT hr = fn(kProcessPerMonitorDpiAware);
+        if (SUCCEEDED(hr) || hr == E_ACCESSDENIED) return;
+    }
+    SetProcessDPIAware();
+}
+
+int CALLBACK OnFontFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;  // one is enough
+}
+
+// The requested face, then faces with CJK glyphs that Windows or the build
+// machine's Wine may have, in order of preference.
+std::wstring ChooseFace(const std::wstring& requested) {
+    const std::wstring candidates[] = {
+        requested,
+        L"Microsoft YaHei",  // the English name of 微软雅黑
+        L"Microsoft YaHei UI",
+        L"WenQuanYi Micro Hei",
+        L"Noto Sans CJK SC",
+        L"SimSun",
+        L"\u5B8B\u4F53",  // 宋体
+    };
+    for (const auto& face : candidates) {
+        if (!face.empty() && face.size() < LF_FACESIZE && FontFamilyExists(face)) return face;
+    }
+    return std::wstring();
+}
+
+void RegisterClasses() {
+    KitState& s = State();
+    if (s.classesRegistered) return;
+    s.classesRegistered = true;
+
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+
+    // The host and the message box: popup windows with a drawn caption and a
+    // shadow where the system draws one.
+    wc.style = CS_DROPSHADOW;
+    wc.lpfnWndProc = HostWndProc;
+    wc.lpszClassName = kHostClass;
+    RegisterClassExW(&wc);
+
+    wc.lpfnWndProc = MsgBoxWndProc;
+    wc.lpszClassName = kMsgBoxClass;
+    RegisterClassExW(&wc);
+
+    wc.style = 0;
+    wc.lpfnWndProc = LabelWndProc;
+    wc.lpszClassName = kLabelClass;
+    RegisterClassExW(&wc);
+}
+
+void ChooseFont(const std::wstring& face, int size) {
+    KitState& s = State();
+    for (const auto& entry : s.fonts) s.retired.push_back(entry.second);
+    s.fonts.clear();
+    s.face = ChooseFace(face);
+    s.size = size > 0 ? size : kDefaultSize;
+    s.fontChosen = true;
+}
+
+}  // namespace
+
+void EnsureInit() {
+    DeclareDpiAwareness();
+    RegisterClasses();
+    if (!State().fontChosen) ChooseFont(kDefaultFace, kDefaultSize);
+}
+
+int DpiForWindow(HWND hwnd) {
+    if (auto fn = DpiForWindowFn()) {
+        const UINT dpi = fn(hwnd);
+        if (dpi > 0) return static_cast<int>(dpi);
+    }
+    if (auto fn = DpiForMonitorFn()) {
+        UINT x = 0, y = 0;
+        if (SUCCEEDED(fn(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y > 0)
+            return static_cast<int>(y);
+    }
+    return SystemDpi();
+}
+
+int DpiForPoint(POINT screenPoint) {
+    if (auto fn = DpiForMonitorFn()) {
+        UINT x = 0, y = 0;
+        HMONITOR monitor = MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST);
+        if (SUCCEEDED(fn(monitor, 0, &x, &y)) && y > 0) return static_cast<int>(y);
+    }
+    return SystemDpi();
+}
+
+const std::wstring& KitFontFace() {
+    EnsureInit();
+    return State().face;
+}
+
+int KitFontSize() {
+    EnsureInit();
+    return State().size;
+}
+
+HFONT KitFont(int dpi) {
+    EnsureInit();
+    KitState& s = State();
+    auto it = s.fonts.find(dpi);
+    if (it != s.fonts.end()) return it->second;
+    if (s.face.empty()) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    LOGFONTW lf{};
+    lf.lfHeight = -ScaleBy(s.size, dpi);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_TT_PRECIS;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    lstrcpynW(lf.lfFaceName, s.face.c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&lf);
+    if (!font) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    s.fonts[dpi] = font;
+    return font;
+}
+
+bool FontFamilyExists(const std::wstring& face) {
+    if (face.empty() || face.size() >= LF_FACESIZE) return false;
+    HDC dc = GetDC(nullptr);
+    if (!dc) return false;
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &lf, OnFontFamily, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+COLORREF BlendOver(Argb c, COLORREF bg) {
+    auto mix = [&](int fg, int back) { return (fg * c.a + back * (255 - c.a) + 127) / 255; };
+    return RGB(mix(c.r, GetRValue(bg)), mix(c.g, GetGValue(bg)), mix(c.b, GetBValue(bg)));
+}
+
+}  // namespace detail
+
+void InitKit(const GbkText& fontFace, int fontSize) {
+    detail::DeclareDpiAwareness();
+    detail::RegisterClasses();
+    detail::ChooseFont(wintext::Widen(fontFace), fontSize);
+}
+
+}  // namespace ui

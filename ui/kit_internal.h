@@ -1,0 +1,145 @@
+// Pieces shared by the files of the UI layer: DPI helpers, the kit font, the
+// drawn caption strip, and the per-control data that travels with each child.
+// Not for use outside ui/ (tests may reach in). UI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/kit.h"
+
+namespace ui {
+namespace detail {
+
+// Window classes of the layer.
+constexpr wchar_t kHostClass[] = L"VarnockHost";
+constexpr wchar_t kLabelClass[] = L"VarnockLabel";
+constexpr wchar_t kMsgBoxClass[] = L"VarnockMsgBox";
+
+// Caption strip height in 96-DPI units; the controls start just below it.
+constexpr int kCaptionHeight96 = 30;
+
+// Registers the classes and picks the font once; InitKit calls it with the
+// program's face, every other entry point with the default.
+void EnsureInit();
+
+// ---- DPI -------------------------------------------------------------------
+
+int DpiForWindow(HWND hwnd);         // monitor DPI of the window (system DPI as fallback)
+int DpiForPoint(POINT screenPoint);  // DPI of the monitor that holds the point
+inline int ScaleBy(int px96, int dpi) { return MulDiv(px96, dpi, 96); }
+inline int Unscale(int px, int dpi) { return MulDiv(px, 96, dpi); }
+
+// ---- Font ------------------------------------------------------------------
+
+// The face the kit draws with: the requested one if the system has it, else the
+// first fallback that exists; empty when only DEFAULT_GUI_FONT is left.
+const std::wstring& KitFontFace();
+int KitFontSize();  // pixel height of the em at 96 DPI
+// The kit font at a DPI; created once per DPI and kept for the process.
+HFONT KitFont(int dpi);
+// Whether a font family of that name is installed (EnumFontFamiliesExW).
+bool FontFamilyExists(const std::wstring& face);
+
+// ---- Colours ---------------------------------------------------------------
+
+inline COLORREF ToColorRef(Argb c) { return RGB(c.r, c.g, c.b); }
+// Colour c (with its alpha) laid over the opaque background bg.
+COLORREF BlendOver(Argb c, COLORREF bg);
+
+// ---- Caption strip ---------------------------------------------------------
+
+// The drawn caption of the host window and of the message box: icon, title in
+// white, and the caption buttons at the right end. Tracks hover and press.
+class CaptionStrip {
+public:
+    enum Part { kNone = 0, kClose, kMax, kMin };
+
+    void SetButtons(unsigned captionButtons) { buttons_ = captionButtons; }
+    unsigned Buttons() const { return buttons_; }
+    int Height(int dpi) const { return ScaleBy(kCaptionHeight96, dpi); }
+    RECT ButtonRect(Part part, int clientWidth, int dpi) const;
+    Part ButtonAt(POINT client, int clientWidth, int dpi) const;
+    // Whether a client point lies on the strip but on none of its buttons (the
+    // part that drags the window).
+    bool IsDragArea(POINT client, int clientWidth, int dpi) const;
+
+    void Paint(HDC dc, int clientWidth, int dpi, HICON icon, const std::wstring& title) const;
+
+    // Mouse handling; each gives true when the message was the strip's.
+    bool OnMouseMove(HWND hwnd, POINT client, int dpi);
+    void OnMouseLeave(HWND hwnd, int dpi);
+    bool OnButtonDown(HWND hwnd, POINT client, int dpi);
+    // The button that was pressed and released over itself, or kNone.
+    Part OnButtonUp(HWND hwnd, POINT client, int dpi);
+    void OnCaptureLost(HWND hwnd, int dpi);
+
+private:
+    void InvalidateButtons(HWND hwnd, int dpi) const;
+
+    unsigned buttons_ = kCaptionIcon | kCaptionTitle | kCaptionClose;
+    Part hot_ = kNone;       // under the mouse
+    Part pressed_ = kNone;   // left button went down on it and capture is ours
+    bool tracking_ = false;  // TrackMouseEvent(TME_LEAVE) is armed
+};
+
+// ---- Menu ------------------------------------------------------------------
+
+// The item data of our owner-drawn menu items.
+struct MenuItem {
+    static constexpr std::uint32_t kTag = 0x564D4E55;  // tells our items from others
+    std::uint32_t tag = kTag;
+    std::wstring text;
+};
+
+// WM_MEASUREITEM / WM_DRAWITEM of a menu item on the host; false when the item
+// is not one of ours.
+bool MeasureMenuItem(HWND host, MEASUREITEMSTRUCT* mis);
+bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis);
+
+// ---- Controls --------------------------------------------------------------
+
+enum class ControlKind { kLabel, kListView, kButton, kEdit };
+
+// Lives with each child control (subclass reference data), freed when the
+// control is destroyed.
+struct ControlData {
+    ControlKind kind = ControlKind::kLabel;
+    HWND host = nullptr;  // the top-level host window
+    RECT rect96{};        // position and size in 96-DPI units, for DPI changes
+    EventHandler onClick;
+    EventHandler onRightUp;
+    // Label look.
+    Argb top{255, 255, 255, 255};
+    Argb bottom{255, 255, 255, 255};
+    int lineType = 0;
+    bool focusable = false;
+    // ListView column widths in 96-DPI units, for DPI changes.
+    std::vector<int> columnWidths96;
+};
+
+// The data of one of our controls, or nullptr for any other window.
+ControlData* DataOf(HWND control);
+// The host window state of a host window handle, or nullptr.
+Window::Impl* HostOf(HWND host);
+// Builds the event values for a control from the current message's cursor
+// position and the modifier keys.
+EventArgs MakeEventArgs(HWND control);
+// Runs a copy of the handler, so the handler may destroy the control (and its
+// data) or end the process while it runs.
+void Fire(const EventHandler& handler, HWND control);
+
+// Host-side hooks the controls call.
+void HostRegisterControl(HWND host, HWND control);
+void HostMoveFocus(HWND host, HWND from, bool backwards);
+bool HostEscapeCloses(HWND host);
+COLORREF HostBackground(HWND host);
+int HostDpi(HWND host);
+// Places a control from its 96-DPI rectangle and gives it the font for dpi.
+void LayoutControl(HWND control, int dpi);
+
+}  // namespace detail
+}  // namespace ui
