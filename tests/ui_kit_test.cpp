@@ -1,0 +1,473 @@
+// The UI layer on real windows under Wine: the host window's size, place and
+// caption, the fade, Escape and Tab, the controls' texts and events, the kit font.
+#include <windows.h>
+// The headers below need windows.h first.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/platform/win_text.h"
+#include "ui/kit.h"
+#include "ui/kit_internal.h"
+
+namespace {
+
+const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
+const char* const kRegions[] = {
+    "\xBD\xAD\xCB\xD5\xCE\xDE\xCE\xFD\xC1\xAA\xCD\xA8",  // 江苏无锡联通
+    "\xBD\xAD\xCB\xD5\xCE\xDE\xCE\xFD\xB5\xE7\xD0\xC5",  // 江苏无锡电信
+    "\xCF\xE3\xB8\xDB",                                  // 香港
+    "\xD0\xC2\xBC\xD3\xC6\xC2",                          // 新加坡
+    "\xC8\xD5\xB1\xBE\xB6\xAB\xBE\xA9",                  // 日本东京
+    "\xC3\xC0\xB9\xFA\xC2\xE5\xC9\xBC\xED\xB6",          // 美国洛杉矶
+    "\xC3\xC0\xB9\xFA\xCE\xF7\xD1\xC5\xCD\xBC",          // 美国西雅图
+    "\xC3\xC0\xB9\xFA\xB4\xEF\xC0\xAD\xCB\xB9",          // 美国达拉斯
+    "\xB0\xC4\xB4\xF3\xC0\xFB\xD1\xC7\xCF\xA4\xC4\xE1",  // 澳大利亚悉尼
+};
+const char kRegionHeader[] = "\xB5\xD8\xC7\xF8";  // 地区
+const char kStartCaption[] =
+    "\xC6\xF4\xB6\xAF"
+    "Steam";  // 启动Steam
+
+// Dispatches the thread's messages for a while (posted input, timers, paints).
+void Pump(unsigned ms = 30) { ui::WaitDispatching(ms); }
+
+POINT ScreenPoint(HWND hwnd, int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    return pt;
+}
+
+// Posts a key press (down and up) to a control, as the keyboard would.
+void PostKey(HWND hwnd, WPARAM key) {
+    PostMessageW(hwnd, WM_KEYDOWN, key, 1);
+    PostMessageW(hwnd, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+}
+
+void PostClick(HWND hwnd, UINT down, UINT up, int x, int y) {
+    const LPARAM at = MAKELPARAM(x, y);
+    PostMessageW(hwnd, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, at);
+    PostMessageW(hwnd, up, 0, at);
+}
+
+void SelectRow(HWND list, int row) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row - 1),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+// The main window as the program lays it out.
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
+
+    void SetUp() override {
+        ASSERT_TRUE(window.Create("Varnock", 266, 318));
+        window.Bind(ui::MakeArgb(236, 236, 236, 255), 7, 255, 1);
+        ASSERT_TRUE(backdrop.Create(window, 0, 31, 252, 188));
+        backdrop.SetColors(ui::MakeArgb(255, 255, 255, 180), ui::MakeArgb(255, 255, 255, 80), 1);
+        backdrop.SetFocusable(false);
+        ASSERT_TRUE(list.Create(window, 8, 36, 216, 209, ui::MakeArgb(0, 0, 0, 255),
+                                ui::MakeArgb(255, 255, 255, 255)));
+        ASSERT_EQ(list.AddColumn(kRegionHeader, 200), 1);
+        ASSERT_TRUE(button.Create(window, 8, 253, 72, 24, kStartCaption));
+        ASSERT_TRUE(edit.Create(window, 88, 253, 136, 24, "-udp -nofriendsui"));
+        for (const char* name : kRegions) list.AddRow(name);
+        list.Refresh();
+    }
+
+    HWND Host() const { return window.Handle(); }
+
+    ui::Window window;
+    ui::Label backdrop;
+    ui::ListView list;
+    ui::Button button;
+    ui::EditBox edit;
+};
+
+TEST_F(MainWindowTest, ClientAreaIsTheLayoutSizeCentredInTheWorkArea) {
+    RECT client;
+    GetClientRect(Host(), &client);
+    EXPECT_EQ(client.right, window.Scale(266));
+    EXPECT_EQ(client.bottom, window.Scale(318));
+
+    RECT outer;
+    GetWindowRect(Host(), &outer);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
+
+    // Not resizable, no minimise or maximise, an unowned window with a taskbar
+    // button, the title and an icon.
+    const LONG style = GetWindowLongW(Host(), GWL_STYLE);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
+    EXPECT_TRUE(GetWindowLongW(Host(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_EQ(GetWindow(Host(), GW_OWNER), nullptr);
+    wchar_t title[32] = {};
+    GetWindowTextW(Host(), title, 32);
+    EXPECT_STREQ(title, L"Varnock");
+    EXPECT_NE(SendMessageW(Host(), WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_NE(SendMessageW(Host(), WM_GETICON, ICON_BIG, 0), 0);
+}
+
+TEST_F(MainWindowTest, ControlsSitAtTheirScaledPlaces) {
+    struct Case {
+        HWND hwnd;
+        int x, y, width, height;
+    } cases[] = {
+        {backdrop.Handle(), 0, 31, 252, 188},
+        {list.Handle(), 8, 36, 216, 209},
+        {button.Handle(), 8, 253, 72, 24},
+        {edit.Handle(), 88, 253, 136, 24},
+    };
+    for (const auto& c : cases) {
+        RECT r;
+        GetWindowRect(c.hwnd, &r);
+        MapWindowPoints(nullptr, Host(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, window.Scale(c.x)) << c.x << "," << c.y;
+        EXPECT_EQ(r.top, window.Scale(c.y)) << c.x << "," << c.y;
+        EXPECT_EQ(r.right - r.left, window.Scale(c.width)) << c.x << "," << c.y;
+        EXPECT_EQ(r.bottom - r.top, window.Scale(c.height)) << c.x << "," << c.y;
+    }
+    // Each later control lies above the earlier ones: the list over the label.
+    HWND above = GetWindow(backdrop.Handle(), GW_HWNDPREV);
+    bool listAbove = false;
+    for (; above; above = GetWindow(above, GW_HWNDPREV)) listAbove |= above == list.Handle();
+    EXPECT_TRUE(listAbove);
+}
+
+TEST_F(MainWindowTest, CaptionStripDragsTheWindowExceptOverTheCloseButton) {
+    struct Case {
+        int x, y;  // client point, 96-DPI units
+        LRESULT hit;
+    } cases[] = {
+        {100, 15, HTCAPTION},      // the title area
+        {4, 2, HTCAPTION},         // the icon corner
+        {266 - 10, 15, HTCLIENT},  // the close button
+        {100, 150, HTCLIENT},      // below the strip
+    };
+    for (const auto& c : cases) {
+        const POINT pt = ScreenPoint(Host(), window.Scale(c.x), window.Scale(c.y));
+        EXPECT_EQ(SendMessageW(Host(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), c.hit)
+            << c.x << "," << c.y;
+    }
+}
+
+TEST_F(MainWindowTest, CloseButtonClosesOnPressAndReleaseOverIt) {
+    window.Show(0);
+    // Pressed on the button but released elsewhere: nothing.
+    PostMessageW(Host(), WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(window.Scale(266 - 10), window.Scale(15)));
+    PostMessageW(Host(), WM_LBUTTONUP, 0, MAKELPARAM(window.Scale(100), window.Scale(100)));
+    Pump();
+    ASSERT_TRUE(IsWindow(Host()));
+    PostClick(Host(), WM_LBUTTONDOWN, WM_LBUTTONUP, window.Scale(266 - 10), window.Scale(15));
+    Pump();
+    EXPECT_FALSE(IsWindow(Host()));
+}
+
+TEST_F(MainWindowTest, FadeInNeverBlocksAndEndsFullyOpaque) {
+    const DWORD before = GetTickCount();
+    window.Show(1);
+    EXPECT_LT(GetTickCount() - before, 150u);  // the fade runs on a timer, not in Show
+    EXPECT_TRUE(IsWindowVisible(Host()));
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetWindowLongW(Host(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    ASSERT_TRUE(GetLayeredWindowAttributes(Host(), nullptr, &alpha, &flags));
+    EXPECT_LT(alpha, 255);
+    Pump(600);
+    const bool layered = GetWindowLongW(Host(), GWL_EXSTYLE) & WS_EX_LAYERED;
+    if (layered) {
+        ASSERT_TRUE(GetLayeredWindowAttributes(Host(), nullptr, &alpha, &flags));
+        EXPECT_EQ(alpha, 255);
+    }
+}
+
+TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
+    for (bool closes : {false, true}) {
+        for (int which = 0; which < 3; ++which) {
+            ui::Window w;
+            ASSERT_TRUE(w.Create("Varnock", 266, 318));
+            ui::ListView l;
+            ui::Button b;
+            ui::EditBox e;
+            ASSERT_TRUE(l.Create(w, 8, 36, 216, 209, ui::MakeArgb(0, 0, 0, 255),
+                                 ui::MakeArgb(255, 255, 255, 255)));
+            ASSERT_TRUE(b.Create(w, 8, 253, 72, 24, kStartCaption));
+            ASSERT_TRUE(e.Create(w, 88, 253, 136, 24, "x"));
+            w.SetEscapeCloses(closes ? 1 : 0);
+            w.Show(0);
+            const HWND target[] = {l.Handle(), b.Handle(), e.Handle()};
+            SetFocus(target[which]);
+            PostKey(target[which], VK_ESCAPE);
+            Pump();
+            EXPECT_EQ(IsWindow(w.Handle()) == FALSE, closes) << "control " << which;
+            if (!closes) {
+                EXPECT_EQ(e.Text(), "x");  // Escape typed nothing into the box
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
+    window.Show(0);
+    SetFocus(list.Handle());
+    ASSERT_EQ(GetFocus(), list.Handle());
+    const HWND order[] = {button.Handle(), edit.Handle(), list.Handle()};
+    for (HWND expected : order) {
+        PostKey(GetFocus(), VK_TAB);
+        Pump();
+        EXPECT_EQ(GetFocus(), expected);
+    }
+    EXPECT_FALSE(GetWindowLongW(backdrop.Handle(), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {
+    for (int row = 1; row <= 9; ++row) {
+        EXPECT_EQ(list.CellText(row), kRegions[row - 1]) << row;
+        EXPECT_EQ(list.CellText(row, 1), kRegions[row - 1]) << row;
+    }
+    // What Windows holds is the UTF-16 of the CP936 text.
+    wchar_t wide[32] = {};
+    ListView_GetItemText(list.Handle(), 2, 0, wide, 32);
+    EXPECT_STREQ(wide, L"\u9999\u6E2F");  // 香港
+    // Outside the table: empty.
+    EXPECT_EQ(list.CellText(0), "");
+    EXPECT_EQ(list.CellText(10), "");
+    EXPECT_EQ(list.CellText(1, 2), "");
+    EXPECT_EQ(list.CellText(1, 0), "");
+
+    EXPECT_EQ(list.SelectedRow(), 0);
+    SelectRow(list.Handle(), 3);
+    EXPECT_EQ(list.SelectedRow(), 3);
+    SelectRow(list.Handle(), 9);
+    EXPECT_EQ(list.SelectedRow(), 9);  // single selection: row 3 let go
+}
+
+TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
+    std::string longName;
+    for (int i = 0; i < 150; ++i) longName += kRegions[i % 9];  // well over any first buffer
+    ASSERT_EQ(list.AddRow(longName), 10);
+    EXPECT_EQ(list.CellText(10), longName);
+    EXPECT_EQ(list.AddRow(""), 11);
+    EXPECT_EQ(list.CellText(11), "");
+}
+
+TEST_F(MainWindowTest, EditBoxTextRoundTripsCp936) {
+    EXPECT_EQ(edit.Text(), "-udp -nofriendsui");
+    const std::string cases[] = {
+        "",
+        "  -novid  ",                                    // spaces kept as typed
+        "-language schinese \xD6\xD0\xCE\xC4 -console",  // 中文
+        "a=b \xA1\xA1 c",                                // a full-width space
+        std::string(3000, 'x'),
+    };
+    for (const auto& text : cases) {
+        edit.SetText(text);
+        EXPECT_EQ(edit.Text(), text);
+        EXPECT_EQ(wintext::Narrow([&] {
+                      std::wstring w(4096, L'\0');
+                      w.resize(static_cast<std::size_t>(
+                          GetWindowTextW(edit.Handle(), w.data(), static_cast<int>(w.size()))));
+                      return w;
+                  }()),
+                  text);
+    }
+}
+
+TEST_F(MainWindowTest, ButtonClickComesFromMouseEnterAndSpaceOnce) {
+    window.Show(0);
+    int clicks = 0;
+    HWND from = nullptr;
+    button.OnClick([&](const ui::EventArgs& e) {
+        ++clicks;
+        from = e.handle;
+    });
+    struct Case {
+        const char* name;
+        void (*press)(HWND);
+    } cases[] = {
+        {"mouse", [](HWND b) { PostClick(b, WM_LBUTTONDOWN, WM_LBUTTONUP, 5, 5); }},
+        {"enter", [](HWND b) { PostKey(b, VK_RETURN); }},
+        {"space", [](HWND b) { PostKey(b, VK_SPACE); }},
+    };
+    for (const auto& c : cases) {
+        clicks = 0;
+        from = nullptr;
+        SetFocus(button.Handle());
+        c.press(button.Handle());
+        Pump();
+        EXPECT_EQ(clicks, 1) << c.name;
+        EXPECT_EQ(from, button.Handle()) << c.name;
+    }
+    // A press released outside the button is no click.
+    clicks = 0;
+    PostMessageW(button.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(button.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(-40, -40));
+    Pump();
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
+    window.Show(0);
+    int fired = 0;
+    HWND from = nullptr;
+    list.OnRightButtonUp([&](const ui::EventArgs& e) {
+        ++fired;
+        from = e.handle;
+    });
+    int buttonClicks = 0;
+    button.OnClick([&](const ui::EventArgs&) { ++buttonClicks; });
+    RECT rowRect{};
+    ListView_GetItemRect(list.Handle(), 0, &rowRect, LVIR_BOUNDS);
+    RECT client;
+    GetClientRect(list.Handle(), &client);
+    HWND header = ListView_GetHeader(list.Handle());
+    struct Case {
+        const char* name;
+        HWND target;
+        int x, y;
+    } cases[] = {
+        {"over row 1", list.Handle(), 20, (rowRect.top + rowRect.bottom) / 2},
+        {"below the rows", list.Handle(), 20, client.bottom - 4},
+        {"over the header", header, 20, 5},
+    };
+    for (const auto& c : cases) {
+        fired = 0;
+        PostClick(c.target, WM_RBUTTONDOWN, WM_RBUTTONUP, c.x, c.y);
+        Pump(100);
+        EXPECT_EQ(fired, 1) << c.name;
+        EXPECT_EQ(from, list.Handle()) << c.name;
+    }
+    EXPECT_EQ(buttonClicks, 0);
+    // Over the button, or a left click on the list: no right-button event.
+    fired = 0;
+    PostClick(button.Handle(), WM_RBUTTONDOWN, WM_RBUTTONUP, 5, 5);
+    PostClick(list.Handle(), WM_LBUTTONDOWN, WM_LBUTTONUP, 20, client.bottom - 4);
+    Pump(100);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(buttonClicks, 0);
+}
+
+TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
+    window.Show(0);
+    ui::EventArgs got;
+    button.OnClick([&](const ui::EventArgs& e) { got = e; });
+    const POINT at = ScreenPoint(button.Handle(), window.Scale(30), window.Scale(12));
+    SetCursorPos(at.x, at.y);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SetFocus(button.Handle());
+    PostKey(button.Handle(), VK_RETURN);
+    Pump();
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(got.handle, button.Handle());
+    EXPECT_EQ(got.modifiers, ui::kModCtrl | ui::kModShift);
+    // The cursor as Windows reports it for the message, in the control's 96-DPI units.
+    POINT cursor;
+    GetCursorPos(&cursor);
+    ScreenToClient(button.Handle(), &cursor);
+    const int dpi = ui::detail::DpiForWindow(Host());
+    EXPECT_NEAR(got.x, MulDiv(cursor.x, 96, dpi), 1);
+    EXPECT_NEAR(got.y, MulDiv(cursor.y, 96, dpi), 1);
+}
+
+TEST_F(MainWindowTest, HandlerMayDestroyTheWindowItRunsIn) {
+    window.Show(0);
+    bool ran = false;
+    button.OnClick([&](const ui::EventArgs&) {
+        DestroyWindow(Host());  // what ending the program does to the window first
+        ran = true;
+    });
+    SendMessageW(button.Handle(), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(IsWindow(window.Handle()));
+}
+
+TEST_F(MainWindowTest, BackdropBlendsItsGradientOverTheBackground) {
+    RECT r;
+    GetClientRect(backdrop.Handle(), &r);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SendMessageW(backdrop.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    // White at alpha 180 over 236 grey at the top, alpha 80 at the bottom.
+    const COLORREF top = GetPixel(dc, r.right / 2, 0);
+    const COLORREF middle = GetPixel(dc, r.right / 2, r.bottom / 2);
+    const COLORREF bottom = GetPixel(dc, r.right / 2, r.bottom - 1);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    EXPECT_NEAR(GetRValue(top), 249, 1);
+    EXPECT_NEAR(GetRValue(bottom), 242, 1);
+    EXPECT_NEAR(GetRValue(middle), (249 + 242) / 2, 1);
+    EXPECT_EQ(GetRValue(top), GetBValue(top));
+}
+
+TEST(KitColors, BlendOverMixesByAlpha) {
+    struct Case {
+        ui::Argb color;
+        COLORREF bg, expected;
+    } cases[] = {
+        {{255, 255, 255, 180}, RGB(236, 236, 236), RGB(249, 249, 249)},
+        {{255, 255, 255, 80}, RGB(236, 236, 236), RGB(242, 242, 242)},
+        {{10, 20, 30, 255}, RGB(236, 236, 236), RGB(10, 20, 30)},
+        {{10, 20, 30, 0}, RGB(1, 2, 3), RGB(1, 2, 3)},
+        {{255, 0, 0, 128}, RGB(0, 0, 255), RGB(128, 0, 127)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::detail::BlendOver(c.color, c.bg), c.expected) << int(c.color.a);
+    }
+}
+
+TEST(KitFont, FallsBackToAFaceWithChineseGlyphs) {
+    ui::InitKit(kYaHei, 12);
+    const std::wstring& face = ui::detail::KitFontFace();
+    ASSERT_FALSE(face.empty());
+    EXPECT_TRUE(ui::detail::FontFamilyExists(face));
+    EXPECT_FALSE(ui::detail::FontFamilyExists(L"No Such Face Varnock"));
+
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, ui::detail::KitFont(96));
+    wchar_t selected[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, selected);
+    EXPECT_EQ(face, selected);  // no silent substitution by GDI
+    // Every text the program shows: real glyphs, none missing.
+    const std::wstring text =
+        L"\u5730\u533A\u542F\u52A8\u786E\u8BA4\u63D0\u793A\uFF1A"
+        L"\u5173\u4E8E\u6FB3\u5927\u5229\u4E9A\u6089\u5C3C";
+    std::vector<WORD> glyphs(text.size());
+    ASSERT_EQ(GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                               GGI_MARK_NONEXISTING_GLYPHS),
+              static_cast<DWORD>(text.size()));
+    for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_NE(glyphs[i], 0xFFFF) << i;
+    // The size is an em of 12 pixels at 96 DPI.
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 12);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+}
+
+TEST(KitFont, ScalesWithDpi) {
+    ui::InitKit(kYaHei, 12);
+    for (int dpi : {96, 120, 144, 192}) {
+        LOGFONTW lf{};
+        GetObjectW(ui::detail::KitFont(dpi), sizeof(lf), &lf);
+        EXPECT_EQ(lf.lfHeight, -MulDiv(12, dpi, 96)) << dpi;
+    }
+}
+
+}  // namespace
