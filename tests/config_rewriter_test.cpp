@@ -184,6 +184,10 @@ TEST(RewriteConfigText, MatchesLineByLineReadingOnRandomTexts) {
                                   "x"s,
                                   ".cm.steampowered.com:",
                                   "\"CMx\"",
+                                  "\"C",
+                                  "M\"",
+                                  ":",
+                                  ".cm.steampowered.com",
                                   "\xB0\n"};
     std::mt19937 random(20240607);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
