@@ -45,6 +45,7 @@ ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes) {
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return ReadStatus::kFailed;
+    bytes->reserve(static_cast<std::size_t>(st.st_size));  // one allocation, as on Windows
     char chunk[65536];
     for (;;) {
         const ssize_t got = read(fd.get(), chunk, sizeof chunk);
