@@ -4,3 +4,16 @@ if(TARGET varnock_rewriter)
     SOURCES config_rewriter_test.cpp config_rewriter_file_test.cpp
     LIBS varnock_rewriter)
 endif()
+
+# The rewriter against a plain copy of the same file (scripts/bench builds and runs
+# it). Timings only mean something natively, optimised and without sanitizers.
+if(VARNOCK_BENCHMARKS AND TARGET varnock_rewriter)
+  if(WIN32 OR VARNOCK_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    message(STATUS "rewriter_bench skipped: needs a native Release build with -DVARNOCK_SANITIZE=OFF")
+  else()
+    find_package(benchmark REQUIRED)
+    add_executable(rewriter_bench bench/rewriter_bench.cpp)
+    target_link_libraries(rewriter_bench PRIVATE varnock_rewriter benchmark::benchmark)
+    target_compile_options(rewriter_bench PRIVATE ${VARNOCK_WARNINGS})
+  endif()
+endif()

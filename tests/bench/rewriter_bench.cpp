@@ -1,0 +1,181 @@
+// How the config rewriter compares with merely copying the file: the line transform
+// alone, a plain read + write of the same file, and the full rewrite in place, on
+// a synthetic config.vdf of about 10 MB.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "settings/ini_document.h"
+#include "settings/platform/file_store.h"
+#include "settings/server_catalogue.h"
+#include "steam/config_rewriter.h"
+#include "ui/notice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kTargetSize = 10u << 20;
+const GbkText kHongKong = "\xCF\xE3\xB8\xDB";  // 香港
+
+// A config.vdf the way a long-used Steam install grows one: the Steam block with its
+// "CM" pair and a CMWebSocket block of host keys near the top, then thousands of
+// per-app blocks, with a UTF-8 (non-ASCII) value every few dozen lines and a few
+// more CM host keys further down.
+std::string SyntheticConfig() {
+    std::string text =
+        "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
+        "\t\t\t{\n"
+        "\t\t\t\t\"AutoUpdateWindowEnabled\"\t\t\"0\"\n"
+        "\t\t\t\t\"cip\"\t\t\"02000000a0c0a1f3a4d51f0e00\"\n"
+        "\t\t\t\t\"CM\"\t\t\"155.133.248.34:27017;162.254.196.67:27018;162.254.196.68:27019\"\n"
+        "\t\t\t\t\"CMWebSocket\"\n\t\t\t\t{\n";
+    const char* sites[] = {"sgp1", "hkg1", "tyo1", "lax1", "sea1", "ord1", "syd1", "sha1"};
+    for (int i = 0; i < 24; ++i) {
+        text += "\t\t\t\t\t\"cm" + std::to_string(i % 5 + 1) + "-" + sites[i % 8] +
+                ".cm.steampowered.com:" + std::to_string(27017 + i % 8) +
+                "\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LastPingTimestamp\"\t\t\"1616331884\"\n"
+                "\t\t\t\t\t\t\"LastPingValue\"\t\t\"121\"\n\t\t\t\t\t}\n";
+    }
+    text += "\t\t\t\t}\n\t\t\t\t\"apps\"\n\t\t\t\t{\n";
+    for (unsigned app = 10; text.size() < kTargetSize; app += 10) {
+        const std::string id = std::to_string(app);
+        text += "\t\t\t\t\t\"" + id + "\"\n\t\t\t\t\t{\n";
+        text += "\t\t\t\t\t\t\"LastPlayed\"\t\t\"" + std::to_string(1600000000 + app * 7) + "\"\n";
+        text += "\t\t\t\t\t\t\"Playtime\"\t\t\"" + std::to_string(app % 9973) + "\"\n";
+        text += "\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-novid -high +fps_max 0\"\n";
+        text += "\t\t\t\t\t\t\"cloud\"\n\t\t\t\t\t\t{\n";
+        text += "\t\t\t\t\t\t\t\"last_sync_state\"\t\t\"synchronized\"\n";
+        text += "\t\t\t\t\t\t\t\"quota_bytes\"\t\t\"" + std::to_string(app * 1024) + "\"\n";
+        text += "\t\t\t\t\t\t}\n";
+        if (app % 40 == 0) {
+            // UTF-8 names: the odd one has an odd number of high bytes.
+            text += (app % 80 == 0)
+                        ? "\t\t\t\t\t\t\"name\"\t\t\"\xE5\xA4\x9C\xE8\xA1\x8C\xE8\x80\x85\"\n"
+                        : "\t\t\t\t\t\t\"name\"\t\t\"\xE6\xB8\xB8\xE6\x88\x8F\"\n";
+        }
+        if (app % 100000 == 0) {
+            text += "\t\t\t\t\t\t\"cm3-fra1.cm.steampowered.com:27018\"\t\t\"1\"\n";
+        }
+        text += "\t\t\t\t\t}\n";
+    }
+    text += "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    return text;
+}
+
+const std::string& Config() {
+    static const std::string text = SyntheticConfig();
+    return text;
+}
+
+class QuietNotifier : public ui::Notifier {
+  public:
+    int Show(const GbkText&, const GbkText&, unsigned) override {
+        ++shown;
+        return 0;
+    }
+    int shown = 0;
+};
+
+// A private folder holding the source file for the copy and the file rewritten in
+// place; both start as the synthetic config.
+class BenchFolder {
+  public:
+    BenchFolder() {
+        root_ = fs::temp_directory_path() /
+                ("varnock-bench-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directory(root_);
+        filestore::ReplaceWholeFile(Path("config.vdf"), Config());
+    }
+    ~BenchFolder() {
+        std::error_code error;
+        fs::remove_all(root_, error);
+    }
+    GbkText Path(const char* name) const { return (root_ / name).string(); }
+
+  private:
+    fs::path root_;
+};
+
+BenchFolder& Folder() {
+    static BenchFolder folder;
+    return folder;
+}
+
+void BM_Transform(benchmark::State& state) {
+    const std::string& text = Config();
+    const GbkText host = FindCmHost(kHongKong);
+    IniDocument catalogue;
+    catalogue.LoadText(GbkText(ServerCatalogue()));
+    const GbkText endpoints = catalogue.GetValue(kCatalogueSection, kHongKong);
+    for (auto _ : state) {
+        std::string out = RewriteConfigText(text, endpoints, &host, CmHostPattern());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// The same file layer the rewriter uses: read whole, write whole to another path
+// (temporary file, flush, one replace).
+void BM_PlainCopy(benchmark::State& state) {
+    const GbkText source = Folder().Path("config.vdf");
+    const GbkText target = Folder().Path("copy.vdf");
+    for (auto _ : state) {
+        std::string bytes;  // a fresh buffer, as one rewrite has
+        if (filestore::ReadWholeFile(source, &bytes) != filestore::ReadStatus::kOk ||
+            !filestore::ReplaceWholeFile(target, bytes)) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
+}
+
+// A bare stdio copy with no flush to disk, for scale.
+void BM_StdioCopyNoFlush(benchmark::State& state) {
+    const GbkText source = Folder().Path("config.vdf");
+    const GbkText target = Folder().Path("stdio.vdf");
+    std::string bytes(Config().size() + 1, '\0');
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(source.c_str(), "rb");
+        std::FILE* out = std::fopen(target.c_str(), "wb");
+        if (!in || !out) {
+            if (in) std::fclose(in);
+            if (out) std::fclose(out);
+            state.SkipWithError("stdio copy failed");
+            break;
+        }
+        const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+        std::fwrite(bytes.data(), 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
+}
+
+// Read + transform + replace in place. From the second round on the file is already
+// rewritten; that costs the same, since the same lines match and are written.
+void BM_Rewrite(benchmark::State& state) {
+    const GbkText path = Folder().Path("rewritten.vdf");
+    filestore::ReplaceWholeFile(path, Config());
+    IniDocument catalogue;
+    catalogue.LoadText(GbkText(ServerCatalogue()));
+    QuietNotifier notifier;
+    const ConfigRewriter rewriter(catalogue, notifier);
+    for (auto _ : state) rewriter.Rewrite(path, kHongKong);
+    if (notifier.shown) state.SkipWithError("rewrite failed");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
+}
+
+BENCHMARK(BM_Transform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdioCopyNoFlush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
