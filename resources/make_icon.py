@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a blue disc with a white map pin over an orbit
-ring) and writes resources/varnock.ico with 256 (PNG), 48, 32 and 16 pixel
-images. Standard library only; run it again after changing the drawing:
+ring) and writes resources/varnock.ico with a 256 pixel PNG image and 64 to 16
+pixel bitmaps, one for each DPI scale of the small and large icons, so Windows
+never has to shrink one. Standard library only; run it again after changing the drawing:
     python3 resources/make_icon.py [--preview DIR]
 """
 import math
@@ -10,7 +11,7 @@ import struct
 import sys
 import zlib
 
-SIZES = (256, 48, 32, 16)
+SIZES = (256, 64, 48, 40, 32, 24, 20, 16)  # every scale step of the 16 and 32 pixel icons
 
 # Geometry on a 256 x 256 canvas.
 DISC_C, DISC_R = (128.0, 128.0), 120.0

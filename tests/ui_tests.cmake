@@ -1,7 +1,7 @@
 # The UI layer's tests, and a demo of the main window's layout to look at
 # (Windows build only; they run under Wine on a virtual display).
 if(WIN32)
-  varnock_add_test(ui_kit_tests SOURCES ui_kit_test.cpp LIBS varnock_ui varnock_resources)
+  varnock_add_test(ui_kit_tests SOURCES ui_kit_test.cpp LIBS varnock_ui varnock_resources version)
   varnock_add_test(ui_msgbox_tests SOURCES ui_msgbox_test.cpp LIBS varnock_ui varnock_resources)
 
   add_executable(ui_demo WIN32 ui_demo.cpp)
