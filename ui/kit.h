@@ -52,8 +52,9 @@ constexpr unsigned kCaptionMin = 16;
 
 // Sets up the layer once per process, before any window: per-monitor DPI
 // awareness where the system has it, common controls, window classes, and the
-// default font (face at the given point size, with a fallback face when the
-// system lacks it).
+// default font: the face with an em of fontSize pixels at 96 DPI (scaled to each
+// monitor's DPI), or the first installed fallback face with Chinese glyphs when
+// the system lacks it. Every text of the layer, menus included, uses this font.
 void InitKit(const GbkText& fontFace, int fontSize);
 
 // The top-level window and the program's main window object in one.
@@ -70,7 +71,8 @@ public:
     // The look: background colour, caption buttons (kCaption* bits), opacity 0-255,
     // fill type (1: solid background).
     void Bind(Argb background, unsigned captionButtons, int alpha, int fillType);
-    // 1: Escape closes the window.
+    // 1: Escape closes the window, whichever of its controls has the focus (the
+    // edit box included; an IME composition takes its Escape first).
     void SetEscapeCloses(int value);
     // Shows the window; animation 1 is a short fade-in that never blocks input.
     void Show(int animation);
