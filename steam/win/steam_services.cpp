@@ -1,0 +1,154 @@
+// SteamInstall, ProcessControl, ConfigFolderScan and SteamLauncher over the W
+// functions; texts cross into UTF-16 through wintext, so the system's ANSI code
+// page never matters. Called on the UI thread by the start workflow.
+#include "steam/win/steam_services.h"
+
+#include <windows.h>
+// tlhelp32.h needs windows.h first.
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "settings/platform/win_handle.h"
+#include "settings/platform/win_text.h"
+
+namespace steam {
+namespace {
+
+using winhandle::FileHandle;
+using winhandle::FindHandle;
+using winhandle::KernelHandle;
+using winhandle::RegKey;
+
+constexpr char kSteamPathValue[] = "Software\\Valve\\Steam\\SteamPath";
+constexpr char kSteamExeValue[] = "Software\\Valve\\Steam\\SteamExe";
+constexpr char kConfigFile[] = "\\config\\config.vdf";
+constexpr char kConfigFolder[] = "\\config\\";
+
+// Most values fit at once; longer ones are read again at the size the registry asks for.
+constexpr DWORD kFirstQueryBytes = 1024;
+
+// Offset of the last "\" that is a character of its own (a "\" can be the trail
+// byte of a two-byte character), or npos.
+std::size_t LastBackslash(std::string_view text) {
+    std::size_t last = gbk::npos;
+    for (std::size_t i = 0; i < text.size(); i += gbk::CharLength(text, i)) {
+        if (text[i] == '\\') last = i;
+    }
+    return last;
+}
+
+}  // namespace
+
+GbkText ReadRegistryText(const GbkText& valuePath) {
+    const std::size_t cut = LastBackslash(valuePath);
+    const GbkText keyPath = cut == gbk::npos ? GbkText() : valuePath.substr(0, cut);
+    const GbkText valueName = cut == gbk::npos ? valuePath : valuePath.substr(cut + 1);
+
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, wintext::Widen(keyPath).c_str(), 0, KEY_QUERY_VALUE,
+                      &opened) != ERROR_SUCCESS) {
+        return GbkText();
+    }
+    const RegKey key(opened);
+
+    const std::wstring name = wintext::Widen(valueName);
+    std::vector<BYTE> data(kFirstQueryBytes);
+    DWORD type = REG_NONE;
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG status;
+    while ((status = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, data.data(),
+                                      &size)) == ERROR_MORE_DATA) {
+        // The value may grow between two queries; always grow the buffer.
+        data.resize(size > data.size() ? size : data.size() * 2);
+        size = static_cast<DWORD>(data.size());
+    }
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return GbkText();
+
+    // The stored data need not end with a NUL, nor hold a whole number of characters.
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    const std::size_t nul = text.find(L'\0');
+    if (nul != std::wstring::npos) text.resize(nul);
+    return wintext::Narrow(text);
+}
+
+GbkText ReadSteamPath() { return ReadRegistryText(kSteamPathValue); }
+
+GbkText ReadSteamExe() { return ReadRegistryText(kSteamExeValue); }
+
+GbkText NormalizePath(std::string_view text) { return gbk::ToBackslashes(text); }
+
+GbkText ConfigFilePath() { return NormalizePath(ReadSteamPath() + kConfigFile); }
+
+GbkText ConfigFolderPath() { return NormalizePath(ReadSteamPath() + kConfigFolder); }
+
+GbkText ConfigEntryPath(const GbkText& name) {
+    return NormalizePath(ReadSteamPath() + kConfigFolder + name);
+}
+
+std::int64_t FindProcessId(const GbkText& exeName) {
+    // Processes only: a snapshot that also walks heaps and modules costs far more
+    // and tells nothing about names.
+    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.Get() == nullptr) return -1;
+
+    const GbkText wanted = gbk::AsciiLower(exeName);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry)) {
+        const std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
+        if (gbk::AsciiLower(wintext::Narrow(name)) == wanted) return entry.th32ProcessID;
+    }
+    return -1;
+}
+
+void TerminateByName(const GbkText& exeName) {
+    const std::int64_t pid = FindProcessId(exeName);
+    if (pid < 0) return;
+    // Terminating is all we do with it, so that is all we ask for.
+    const KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
+    if (process) TerminateProcess(process.Get(), 0);
+}
+
+std::vector<GbkText> ListFiles(const GbkText& folderWithBackslash) {
+    std::vector<GbkText> names;
+    WIN32_FIND_DATAW found{};
+    const FindHandle search(
+        FindFirstFileW(wintext::Widen(folderWithBackslash + "*.*").c_str(), &found));
+    if (!search) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            names.push_back(wintext::Narrow(found.cFileName));
+        }
+    } while (FindNextFileW(search.Get(), &found));
+    return names;
+}
+
+std::uint32_t Launch(const GbkText& applicationPath, const GbkText& workingFolder, int hideWindow,
+                     const GbkText& commandLine) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    if (hideWindow == 1) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+    }
+    PROCESS_INFORMATION created{};
+
+    const std::wstring application = wintext::Widen(applicationPath);
+    const std::wstring folder = wintext::Widen(workingFolder);
+    // CreateProcessW may write into the command line, so it gets a copy of its own.
+    std::wstring line = wintext::Widen(commandLine);
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &created)) {
+        return 0;
+    }
+    // Steam runs on its own; we keep neither of its handles.
+    const KernelHandle process(created.hProcess);
+    const KernelHandle thread(created.hThread);
+    return created.dwProcessId;
+}
+
+}  // namespace steam

@@ -1,0 +1,26 @@
+# Win32-layer tests, run under Wine against the build's private prefix: a real
+# registry, real processes, real files and folders.
+if(WIN32)
+  # fake_steam.exe stands in for Steam wherever a test needs a Steam process.
+  # It is a GUI-subsystem program so no console window appears under the UI.
+  add_executable(fake_steam WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/helpers/fake_steam.cpp)
+  target_compile_options(fake_steam PRIVATE ${VARNOCK_WARNINGS})
+  set_target_properties(fake_steam PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/helpers)
+
+  # Its path as a Windows program under Wine sees it (Wine maps "/" to drive Z:).
+  set(VARNOCK_FAKE_STEAM_EXE "${CMAKE_CURRENT_BINARY_DIR}/helpers/fake_steam.exe")
+  string(REPLACE "/" "\\\\" _fake_steam_win "Z:${VARNOCK_FAKE_STEAM_EXE}")
+
+  # varnock_use_fake_steam(TARGET): builds fake_steam before TARGET and gives
+  # TARGET the macro VARNOCK_FAKE_STEAM, a narrow string literal with that path.
+  function(varnock_use_fake_steam target)
+    add_dependencies(${target} fake_steam)
+    target_compile_definitions(${target} PRIVATE VARNOCK_FAKE_STEAM="${_fake_steam_win}")
+  endfunction()
+
+  varnock_add_test(steam_services_tests
+    SOURCES steam_services_test.cpp
+    LIBS varnock_steam_win)
+  varnock_use_fake_steam(steam_services_tests)
+endif()
