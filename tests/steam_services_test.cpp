@@ -442,9 +442,11 @@ using SteamLauncher = ProcessTest;
 
 TEST_F(SteamLauncher, MissingProgramGivesZero) {
     const GbkText folder = wintext::Narrow(temp_.Path());
-    EXPECT_EQ(steam::Launch(folder + "\\steam.exe", folder, 0, "\"" + folder + "\\steam.exe\""),
+    const GbkText present = wintext::Narrow(PlaceFakeSteam(temp_.Path(), L"present.exe"));
+    // The program is the application path alone, never a program named on the command line.
+    EXPECT_EQ(steam::Launch(folder + "\\steam.exe", folder, 0, "\"" + present + "\" --exit-now"),
               0u);
-    EXPECT_EQ(steam::Launch("", folder, 0, "\"\" -udp"), 0u);
+    EXPECT_EQ(steam::Launch("", folder, 0, "\"" + present + "\" --exit-now"), 0u);
 }
 
 TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
