@@ -1,0 +1,66 @@
+// Entry point: build the window, run it until it is closed or Steam has been
+// started, and end with exit code 0. The command line is not read.
+#include <windows.h>
+
+#include "app/program.h"
+#include "settings/platform/win_text.h"
+#include "steam/start_workflow.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// "微软雅黑" (Microsoft YaHei), the window's font face
+constexpr char kFontFace[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";
+constexpr int kFontSize = 12;
+constexpr int kEscapeCloses = 1;
+constexpr int kFadeIn = 1;
+
+// The start run's view of the program objects.
+class WorkflowHost : public steam::StartWorkflowHost {
+public:
+    explicit WorkflowHost(app::ProgramObjects& p)
+        : p_(p), notifier_([&p] { return p.hostWindow; }) {}
+
+    bool HasSelectedRegion() override { return p_.regionList.SelectedRow() != 0; }
+    GbkText SelectedRegion() override {
+        return p_.regionList.CellText(p_.regionList.SelectedRow(), 1);
+    }
+    GbkText LaunchOptions() override { return p_.launchOptionsBox.Text(); }
+    void Wait(unsigned ms) override { ui::WaitDispatching(ms); }
+    ui::Notifier& Notifier() override { return notifier_; }
+    void EndProgram(int exitCode) override { app::EndProgram(exitCode); }
+
+private:
+    app::ProgramObjects& p_;
+    ui::MsgBoxNotifier notifier_;
+};
+
+void StartUp() {
+    app::ProgramObjects& p = app::Program();
+    ui::InitKit(kFontFace, kFontSize);
+    p.mainWindow.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
+    p.hostWindow = p.mainWindow.Handle();
+    ui::ApplyMainWindowSettings(p.mainWindow);
+
+    ui::MainWindowParts parts{p.mainWindow,       p.backdropLabel, p.regionList,
+                              p.startButton,      p.launchOptionsBox, p.catalogue,
+                              p.settings,         p.aboutMenu};
+    ui::SetUpMainWindow(parts, [&p](const ui::EventArgs& event) {
+        // Only the start button's own click starts a run.
+        if (event.handle != p.startButton.Handle()) return;
+        static WorkflowHost host(p);
+        steam::StartWorkflow(host, p.settings, p.catalogue);
+    });
+
+    p.mainWindow.SetEscapeCloses(kEscapeCloses);
+    p.mainWindow.Show(kFadeIn);
+    ui::RunMessageLoop(p.mainWindow);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    app::CreateProgramObjects();
+    StartUp();
+    app::EndProgram(0);
+}

@@ -1,0 +1,65 @@
+// Builds the main window from the program's objects; runs once at start-up.
+#include "ui/main_window.h"
+
+#include <shellapi.h>
+
+#include "settings/launch_settings.h"
+#include "settings/platform/win_text.h"
+#include "settings/server_catalogue.h"
+
+namespace ui {
+namespace {
+
+// "地区" (region), "启动Steam" (start Steam), "关于" (about)
+constexpr char kRegionColumn[] = "\xB5\xD8\xC7\xF8";
+constexpr char kStartCaption[] = "\xC6\xF4\xB6\xAFSteam";
+constexpr char kAboutItem[] = "\xB9\xD8\xD3\xDA";
+
+}  // namespace
+
+const char kMainWindowTitle[] = "Varnock";
+
+void ApplyMainWindowSettings(Window& window) {
+    window.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255,
+                1);
+}
+
+void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart) {
+    Window& window = parts.mainWindow;
+
+    parts.backdropLabel.Create(window, 0, 31, 252, 188);
+    parts.backdropLabel.SetColors(MakeArgb(255, 255, 255, 180), MakeArgb(255, 255, 255, 80), 1);
+    parts.backdropLabel.SetFocusable(false);
+
+    parts.regionList.Create(window, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
+                            MakeArgb(255, 255, 255, 255));
+    parts.regionList.AddColumn(kRegionColumn, 200);
+    parts.regionList.Refresh();
+
+    parts.startButton.Create(window, 8, 253, 72, 24, kStartCaption);
+    parts.startButton.OnClick(std::move(onStart));
+
+    parts.launchOptionsBox.Create(window, 88, 253, 136, 24, kDefaultLaunchOptions);
+
+    Menu& menu = parts.aboutMenu;
+    parts.regionList.OnRightButtonUp([&menu, &window](const EventArgs&) {
+        menu.PopupAtCursor(window);
+    });
+
+    parts.catalogue.LoadText(GbkText(ServerCatalogue()));
+    std::vector<GbkText> regions;
+    parts.catalogue.ListKeys(kCatalogueSection, &regions);
+    for (const GbkText& region : regions) parts.regionList.AddRow(region);
+    parts.regionList.Refresh();
+
+    parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
+
+    parts.aboutMenu.AddItem(kAboutItem, [] { OpenHomePage(); });
+}
+
+void OpenHomePage() {
+    const std::wstring address = wintext::Widen(kHomePageAddress);
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", address.c_str(), L"", SW_SHOWNORMAL);
+}
+
+}  // namespace ui
