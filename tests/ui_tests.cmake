@@ -8,3 +8,9 @@ if(WIN32)
   target_link_libraries(ui_demo PRIVATE varnock_ui varnock_resources)
   target_compile_options(ui_demo PRIVATE ${VARNOCK_WARNINGS})
 endif()
+
+# The UI tests put windows on the shared X display; keep them apart from the
+# end-to-end tests, which drive the display with real input.
+if(WIN32)
+  set_tests_properties(ui_kit_tests ui_msgbox_tests PROPERTIES RESOURCE_LOCK display)
+endif()

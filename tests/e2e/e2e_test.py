@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""End-to-end tests: the real Varnock.exe under Wine on an X display, driven with
+real mouse and keyboard input (xdotool), against a demo Steam installation in a
+private Wine prefix. Message texts are read from the running program's windows
+with window_probe.exe.
+
+Run one case:  e2e_test.py --exe Varnock.exe --probe window_probe.exe \
+                 --fake-steam fake_steam.exe --prefix DIR --data DIR CaseName
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+ARGS = None
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+NO_REGION = "请选择一个服务器"
+STILL_RUNNING = ("请先退出Steam!", "Steam仍在运行")
+NO_PATH = ("无法找到Steam客户端路径!", "404")
+LAUNCH_FAILED = ("Steam主进程运行失败,请尝试手动运行!", "运行失败")
+DEFAULT_TITLE = "提示："
+OK_BUTTON = "确认"
+MSGBOX_CLASS = "VarnockMsgBox"
+MENU_CLASS = "#32768"
+
+HONG_KONG_ROW = 3  # 香港 is the third region of the list
+
+
+def wait_for(what, predicate, timeout=20.0, interval=0.25):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Wine:
+    """The private prefix, with helpers to run programs and read the registry."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), prefix], check=True)
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
+        self.drive_c = os.path.join(prefix, "drive_c")
+
+    def start(self, *args):
+        return subprocess.Popen(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, *args, check=True):
+        return subprocess.run(["wine", *args], env=self.env, check=check,
+                              stdin=subprocess.DEVNULL, capture_output=True)
+
+    def reg_set(self, name, value):
+        self.run("reg", "add", r"HKCU\Software\Valve\Steam", "/v", name, "/t", "REG_SZ",
+                 "/d", value, "/f")
+
+    def reg_delete(self, name):
+        self.run("reg", "delete", r"HKCU\Software\Valve\Steam", "/v", name, "/f", check=False)
+
+    def windows(self):
+        """Top-level windows (with their children) as the probe sees them."""
+        out = self.run(ARGS.probe).stdout.decode("utf-8", "replace")
+        tops = []
+        for line in out.splitlines():
+            if not line.strip():
+                continue
+            item = json.loads(line)
+            if line.startswith("  "):
+                if tops:
+                    tops[-1]["children"].append(item)
+            else:
+                item["children"] = []
+                tops.append(item)
+        return tops
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def click(x, y, button=1):
+    xdo("mousemove", int(x), int(y))
+    time.sleep(0.1)
+    xdo("click", button)
+    time.sleep(0.2)
+
+
+def centre(rect):
+    return ((rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2)
+
+
+class Session(unittest.TestCase):
+    """One run of the program on a freshly laid demo Steam installation."""
+
+    def setUp(self):
+        self.wine = Wine(ARGS.prefix)
+        self.kill_wine_programs()
+        c = self.wine.drive_c
+        self.steam_dir = os.path.join(c, "DemoSteam")
+        self.config_dir = os.path.join(self.steam_dir, "config")
+        self.app_dir = os.path.join(c, "Varnock")
+        self.other_dir = os.path.join(c, "OtherSteam")
+        for d in (self.steam_dir, self.app_dir, self.other_dir):
+            shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(self.config_dir)
+        os.makedirs(self.app_dir)
+        os.makedirs(self.other_dir)
+        shutil.copy(ARGS.exe, os.path.join(self.app_dir, "Varnock.exe"))
+        shutil.copy(ARGS.fake_steam, os.path.join(self.steam_dir, "steam.exe"))
+        shutil.copy(ARGS.fake_steam, os.path.join(self.other_dir, "steam.exe"))
+
+        with open(os.path.join(ARGS.data, "config.vdf"), "rb") as f:
+            self.original = f.read()
+        with open(os.path.join(ARGS.data, "config.hongkong.vdf"), "rb") as f:
+            self.expected_hk = f.read()
+        # config.vdf, two pending copies (text after and before the fragment), a
+        # decoy whose fragment differs in letter case, and a sub-folder whose name
+        # holds the fragment.
+        self.rewritten_names = ["config.vdf", "config.vdf.async_1734", "old.config.vdf.async"]
+        self.untouched_names = ["config.VDF.Async.bak", "localconfig.vdf"]
+        for name in self.rewritten_names + self.untouched_names:
+            with open(os.path.join(self.config_dir, name), "wb") as f:
+                f.write(self.original)
+        os.makedirs(os.path.join(self.config_dir, "backup.config.vdf.async"))
+
+        # Steam writes its registry paths with forward slashes.
+        self.steam_path = "C:/DemoSteam"
+        self.steam_exe = "C:/DemoSteam/steam.exe"
+        self.wine.reg_set("SteamPath", self.steam_path)
+        self.wine.reg_set("SteamExe", self.steam_exe)
+        self.record = os.path.join(self.steam_dir, "steam.exe.record.txt")
+        self.other_record = os.path.join(self.other_dir, "steam.exe.record.txt")
+        self.app = None
+        self.steams = []
+
+    def tearDown(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+        self.kill_wine_programs()
+        self.wine.reg_delete("SteamPath")
+        self.wine.reg_delete("SteamExe")
+
+    def kill_wine_programs(self):
+        # Ends every Windows program of the prefix (the fake Steams, a stuck
+        # program), then brings Wine's background processes back.
+        subprocess.run(["wineserver", "-k"], env=self.wine.env, check=False)
+        subprocess.run(["wineserver", "-w"], env=self.wine.env, check=False)
+        subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), ARGS.prefix], check=True)
+
+    # --- the program and its windows -------------------------------------
+
+    def start_fake_steam(self, folder, record):
+        proc = self.wine.start(os.path.join(folder, "steam.exe"), "-running")
+        wait_for("a running fake Steam", lambda: os.path.exists(record))
+        os.remove(record)
+        self.steams.append(proc)
+        return proc
+
+    def start_program(self):
+        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), "--ignored", "x")
+        self.main = wait_for("the main window", self.find_main)
+        # Let the fade-in finish so clicks land on a settled window.
+        time.sleep(0.6)
+        self.main = self.find_main()
+
+    def find_main(self):
+        for w in self.wine.windows():
+            if w["text"] == "Varnock" and w["visible"] and w["children"]:
+                return w
+        return None
+
+    def control(self, cls, text=None):
+        main = self.find_main()
+        self.assertIsNotNone(main, "main window gone")
+        for c in main["children"]:
+            if c["class"].lower() == cls.lower() and (text is None or c["text"] == text):
+                return c
+        self.fail("no %s control %r" % (cls, text))
+
+    def message_box(self):
+        for w in self.wine.windows():
+            if w["class"] == MSGBOX_CLASS and w["visible"]:
+                return w
+        return None
+
+    def expect_message(self, text, title=DEFAULT_TITLE):
+        box = wait_for("message box " + text, self.message_box)
+        texts = [c["text"] for c in box["children"]]
+        self.assertEqual(box["text"], title)
+        self.assertIn(text, texts)
+        main = self.find_main()
+        self.assertFalse(main["enabled"], "main window must be blocked while the box is open")
+        button = [c for c in box["children"] if c["text"] == OK_BUTTON]
+        self.assertTrue(button, "the box has its OK button")
+        click(*centre(button[0]["rect"]))
+        wait_for("the box to close", lambda: self.message_box() is None)
+
+    def select_row(self, row):
+        lv = self.control("SysListView32")
+        self.assertEqual(lv["count"], 9)
+        self.assertGreater(lv["rowHeight"], 0)
+        x = (lv["rect"][0] + lv["rect"][2]) / 2 - 20
+        y = lv["headerBottom"] + (row - 0.5) * lv["rowHeight"]
+        click(x, y)
+        wait_for("row %d selected" % row,
+                 lambda: self.control("SysListView32")["selected"] == row - 1)
+
+    def set_options(self, text):
+        edit = self.control("Edit")
+        click(*centre(edit["rect"]))
+        xdo("key", "--clearmodifiers", "ctrl+a")
+        xdo("key", "BackSpace")
+        if text:
+            xdo("type", "--delay", "30", "--", text)
+        wait_for("the options box to read " + text, lambda: self.control("Edit")["text"] == text)
+
+    def press_start(self):
+        click(*centre(self.control("Button", "启动Steam")["rect"]))
+
+    def exit_code(self, timeout=20):
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+
+    # --- file checks ------------------------------------------------------
+
+    def ini_path(self):
+        return os.path.join(self.app_dir, "Steam_parameter.ini")
+
+    def read(self, name):
+        with open(os.path.join(self.config_dir, name), "rb") as f:
+            return f.read()
+
+    def assert_config_untouched(self):
+        for name in self.rewritten_names + self.untouched_names:
+            self.assertEqual(self.read(name), self.original, name)
+
+    def read_record(self, path):
+        with open(path, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+
+class E2E(Session):
+    def test_start_without_region_does_nothing(self):
+        steam = self.start_fake_steam(self.steam_dir, self.record)
+        self.start_program()
+        self.assertEqual(self.control("Edit")["text"], "-udp -nofriendsui")
+        self.assertEqual(self.control("SysListView32")["selected"], -1)
+        self.press_start()
+        self.expect_message(NO_REGION)
+        self.assertFalse(os.path.exists(self.ini_path()))
+        self.assertIsNone(steam.poll(), "Steam must not be stopped")
+        self.assert_config_untouched()
+        # Keyboard: Space on the focused start button runs the same check again.
+        xdo("key", "space")
+        self.expect_message(NO_REGION)
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.ini_path()))
+
+    def test_full_start_pins_region_and_starts_steam(self):
+        old_steam = self.start_fake_steam(self.steam_dir, self.record)
+        self.start_program()
+        self.select_row(HONG_KONG_ROW)
+        self.set_options("-silent -tcp")
+        self.press_start()
+        self.assertEqual(self.exit_code(), 0)
+
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), b"[Steam]\r\nparameter=-silent -tcp\r\n\r\n")
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.expected_hk, name)
+        for name in self.untouched_names:
+            self.assertEqual(self.read(name), self.original, name)
+        wait_for("the old Steam to be gone", lambda: old_steam.poll() is not None, timeout=5)
+
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -silent -tcp' % self.steam_exe)
+        self.assertEqual(lines[1].replace("\\", "/").rstrip("/").lower(), self.steam_path.lower())
+
+    def test_settings_survive_and_show_at_next_start(self):
+        with open(self.ini_path(), "wb") as f:
+            f.write(b"[Steam]\r\nparameter= -novid -high \r\n")
+        self.start_program()
+        self.assertEqual(self.control("Edit")["text"], " -novid -high")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), b"[Steam]\r\nparameter= -novid -high \r\n")
+
+    def test_second_steam_still_running(self):
+        self.start_fake_steam(self.steam_dir, self.record)
+        self.start_fake_steam(self.other_dir, self.other_record)
+        self.start_program()
+        self.select_row(1)
+        self.set_options("-tcp")
+        self.press_start()
+        self.expect_message(*STILL_RUNNING)
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp\r\n\r\n")
+        self.assert_config_untouched()
+        self.assertEqual(sum(s.poll() is None for s in self.steams), 1)
+        self.assertIsNotNone(self.find_main(), "the window stays")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_missing_steam_path(self):
+        steam = self.start_fake_steam(self.steam_dir, self.record)
+        self.wine.reg_delete("SteamPath")
+        self.start_program()
+        self.select_row(2)
+        self.press_start()
+        self.expect_message(*NO_PATH)
+        self.assertTrue(os.path.exists(self.ini_path()))
+        wait_for("Steam to be stopped", lambda: steam.poll() is not None, timeout=5)
+        self.assert_config_untouched()
+        self.assertFalse(os.path.exists(self.record), "nothing was started")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_launch_failure_keeps_window(self):
+        self.wine.reg_set("SteamExe", "C:/DemoSteam/missing.exe")
+        self.start_program()
+        self.select_row(HONG_KONG_ROW)
+        self.press_start()
+        self.expect_message(*LAUNCH_FAILED)
+        # The configuration was rewritten before the launch was tried.
+        self.assertEqual(self.read("config.vdf"), self.expected_hk)
+        self.assertIsNotNone(self.find_main(), "the window stays")
+        self.assertIsNone(self.app.poll())
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_about_menu_and_escape(self):
+        self.start_program()
+        lv = self.control("SysListView32")
+        # Right-button release over the list, below the rows, opens the menu.
+        click(lv["rect"][0] + 40, lv["rect"][3] - 10, button=3)
+        menu = wait_for("the popup menu", lambda: [w for w in self.wine.windows()
+                                                   if w["class"] == MENU_CLASS])
+        self.assertTrue(menu)
+        xdo("key", "Escape")
+        wait_for("the menu to close",
+                 lambda: not [w for w in self.wine.windows() if w["class"] == MENU_CLASS])
+        self.assertIsNone(self.app.poll(), "closing the menu leaves the program running")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.ini_path()), "nothing is written at exit")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ("exe", "probe", "fake-steam", "prefix", "data"):
+        parser.add_argument("--" + name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("e2e tests need an X display (scripts/test runs them under xvfb-run)")
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

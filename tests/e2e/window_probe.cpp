@@ -1,0 +1,111 @@
+// Test helper for the end-to-end tests: prints every visible top-level window of
+// the Wine session (and its child windows) as one JSON object per line, so the
+// test can find the program's window, its controls and its message boxes and
+// read their texts from the running program. List views also report their item
+// count, selection and row geometry (messages without pointers, which work
+// across processes).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& w) {
+    if (w.empty()) return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Describe(HWND hwnd) {
+    wchar_t cls[256] = {};
+    GetClassNameW(hwnd, cls, 256);
+    // WM_GETTEXT (unlike GetWindowText across processes) asks the control itself,
+    // so an edit box answers with its current contents.
+    std::wstring text(4096, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 2000, &copied)) {
+        copied = 0;
+    }
+    text.resize(static_cast<std::size_t>(copied));
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "{\"hwnd\":%lu,\"pid\":%lu,\"visible\":%s,\"enabled\":%s,\"rect\":[%ld,%ld,%ld,%ld]",
+                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hwnd)),
+                  static_cast<unsigned long>(pid), IsWindowVisible(hwnd) ? "true" : "false",
+                  IsWindowEnabled(hwnd) ? "true" : "false", r.left, r.top, r.right, r.bottom);
+    std::string out = head;
+    out += ",\"class\":" + Json(Utf8(cls)) + ",\"text\":" + Json(Utf8(text));
+    if (lstrcmpiW(cls, WC_LISTVIEWW) == 0) {
+        const LRESULT count = SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0);
+        const LRESULT selected = SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                              LVNI_SELECTED);
+        const DWORD one = static_cast<DWORD>(SendMessageW(hwnd, LVM_APPROXIMATEVIEWRECT, 1,
+                                                          MAKELPARAM(-1, -1)));
+        const DWORD two = static_cast<DWORD>(SendMessageW(hwnd, LVM_APPROXIMATEVIEWRECT, 2,
+                                                          MAKELPARAM(-1, -1)));
+        RECT header{};
+        HWND headerWnd = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+        if (headerWnd) GetWindowRect(headerWnd, &header);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        POINT origin{0, 0};
+        ClientToScreen(hwnd, &origin);
+        char extra[256];
+        std::snprintf(extra, sizeof extra,
+                      ",\"count\":%ld,\"selected\":%ld,\"rowHeight\":%d,\"headerBottom\":%ld,"
+                      "\"clientTop\":%ld",
+                      static_cast<long>(count), static_cast<long>(selected),
+                      static_cast<int>(HIWORD(two)) - static_cast<int>(HIWORD(one)),
+                      headerWnd ? header.bottom : origin.y, origin.y);
+        out += extra;
+    }
+    return out;
+}
+
+BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
+    std::printf("  %s}\n", Describe(hwnd).c_str());
+    return TRUE;
+}
+
+BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
+    if (!IsWindowVisible(hwnd)) return TRUE;
+    std::printf("%s}\n", Describe(hwnd).c_str());
+    EnumChildWindows(hwnd, PrintChild, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+int main() {
+    EnumWindows(PrintTop, 0);
+    std::fflush(stdout);
+    return 0;
+}

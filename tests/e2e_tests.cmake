@@ -1,0 +1,28 @@
+# End-to-end tests: the real Varnock.exe under Wine on the X display, driven with
+# real mouse and keyboard input. They use a Wine prefix of their own, since they
+# stop every "steam.exe" of the prefix and own the Steam registry values.
+if(WIN32)
+  add_executable(window_probe e2e/window_probe.cpp)
+  target_compile_options(window_probe PRIVATE ${VARNOCK_WARNINGS})
+  target_link_libraries(window_probe PRIVATE comctl32)
+
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(e2e_prefix ${CMAKE_BINARY_DIR}/e2e-prefix)
+  set(e2e_cases
+    test_start_without_region_does_nothing
+    test_full_start_pins_region_and_starts_steam
+    test_settings_survive_and_show_at_next_start
+    test_second_steam_still_running
+    test_missing_steam_path
+    test_launch_failure_keeps_window
+    test_about_menu_and_escape)
+  foreach(case ${e2e_cases})
+    add_test(NAME e2e.${case}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py
+        --exe $<TARGET_FILE:varnock> --probe $<TARGET_FILE:window_probe>
+        --fake-steam $<TARGET_FILE:fake_steam> --prefix ${e2e_prefix}
+        --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})
+    # One display, one prefix: the cases run one after another.
+    set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180)
+  endforeach()
+endif()
