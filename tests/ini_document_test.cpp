@@ -35,6 +35,9 @@ struct LineCase {
     std::string canonical;  // ToText after LoadText(input) into an empty document
 };
 
+// Test listings show the case's name rather than its raw bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class IniLineRule : public testing::TestWithParam<LineCase> {};
 
 TEST_P(IniLineRule, LoadTextGivesCanonicalText) {

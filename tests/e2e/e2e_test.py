@@ -224,8 +224,13 @@ class Session(unittest.TestCase):
             xdo("type", "--delay", "30", "--", text)
         wait_for("the options box to read " + text, lambda: self.control("Edit")["text"] == text)
 
-    def press_start(self):
-        click(*centre(self.control("Button", "启动Steam")["rect"]))
+    def press_start(self, times=1):
+        x, y = centre(self.control("Button", "启动Steam")["rect"])
+        xdo("mousemove", int(x), int(y))
+        time.sleep(0.1)
+        # Several presses land inside the run's first 500 ms wait.
+        xdo("click", "--repeat", times, "--delay", 120, 1)
+        time.sleep(0.2)
 
     def exit_code(self, timeout=20):
         try:
@@ -306,8 +311,12 @@ class E2E(Session):
         self.start_program()
         self.select_row(1)
         self.set_options("-tcp")
-        self.press_start()
+        # Presses during a run are ignored: a nested run would stop the second
+        # Steam too and go on to rewrite and launch.
+        self.press_start(times=3)
         self.expect_message(*STILL_RUNNING)
+        time.sleep(1.5)
+        self.assertIsNone(self.message_box(), "exactly one run, one message")
         with open(self.ini_path(), "rb") as f:
             self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp\r\n\r\n")
         self.assert_config_untouched()
