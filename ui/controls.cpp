@@ -138,19 +138,7 @@ void PaintLabel(HWND hwnd, HDC dc) {
     const COLORREF bg = HostBackground(GetAncestor(hwnd, GA_ROOT));
     const COLORREF top = data ? BlendOver(data->top, bg) : bg;
     const COLORREF bottom = data && data->lineType == 1 ? BlendOver(data->bottom, bg) : top;
-    TRIVERTEX v[2] = {};
-    v[0].x = rc.left;
-    v[0].y = rc.top;
-    v[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
-    v[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
-    v[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
-    v[1].x = rc.right;
-    v[1].y = rc.bottom;
-    v[1].Red = static_cast<COLOR16>(GetRValue(bottom) << 8);
-    v[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
-    v[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
-    GRADIENT_RECT gr{0, 1};
-    GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
+    FillGradient(dc, rc, top, bottom);
 }
 
 }  // namespace

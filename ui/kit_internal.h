@@ -141,5 +141,8 @@ int HostDpi(HWND host);
 // Places a control from its 96-DPI rectangle and gives it the font for dpi.
 void LayoutControl(HWND control, int dpi);
 
+// Fills r with a vertical gradient from top to bottom.
+void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom);
+
 }  // namespace detail
 }  // namespace ui
