@@ -36,23 +36,23 @@ struct ControlSpec {
     std::wstring text;
 };
 
-HWND CreateControl(const Window& parent, const ControlSpec& spec) {
+HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     EnsureInit();
     HWND host = parent.Handle();
     if (!host) return nullptr;
     const int dpi = HostDpi(host);
     static int nextId = kFirstControlId;
     HWND hwnd =
-        CreateWindowExW(spec.exStyle, spec.className, spec.text.c_str(),
-                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, ScaleBy(spec.x, dpi),
-                        ScaleBy(spec.y, dpi), ScaleBy(spec.width, dpi), ScaleBy(spec.height, dpi),
+        CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, ScaleBy(desc.x, dpi),
+                        ScaleBy(desc.y, dpi), ScaleBy(desc.width, dpi), ScaleBy(desc.height, dpi),
                         host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
                         GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return nullptr;
     auto* data = new ControlData;
-    data->kind = spec.kind;
+    data->kind = desc.kind;
     data->host = host;
-    data->rect96 = RECT{spec.x, spec.y, spec.x + spec.width, spec.y + spec.height};
+    data->rect96 = RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
     if (!SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
                            reinterpret_cast<DWORD_PTR>(data))) {
         delete data;
@@ -225,11 +225,11 @@ LRESULT CALLBACK LabelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 bool Label::Create(Window& parent, int x, int y, int width, int height) {
     if (hwnd_) return false;
-    ControlSpec spec;
-    spec.kind = ControlKind::kLabel;
-    spec.className = detail::kLabelClass;
-    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
-    hwnd_ = detail::CreateControl(parent, spec);
+    ControlSpec desc;
+    desc.kind = ControlKind::kLabel;
+    desc.className = detail::kLabelClass;
+    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
+    hwnd_ = detail::CreateControl(parent, desc);
     return hwnd_ != nullptr;
 }
 
@@ -256,13 +256,13 @@ void Label::SetFocusable(bool focusable) {
 bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb textColor,
                       Argb backColor) {
     if (hwnd_) return false;
-    ControlSpec spec;
-    spec.kind = ControlKind::kListView;
-    spec.className = WC_LISTVIEWW;
-    spec.style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
-    spec.exStyle = WS_EX_CLIENTEDGE;
-    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
-    hwnd_ = detail::CreateControl(parent, spec);
+    ControlSpec desc;
+    desc.kind = ControlKind::kListView;
+    desc.className = WC_LISTVIEWW;
+    desc.style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
+    desc.exStyle = WS_EX_CLIENTEDGE;
+    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
+    hwnd_ = detail::CreateControl(parent, desc);
     if (!hwnd_) return false;
 
     SetWindowTheme(hwnd_, L"Explorer", nullptr);
@@ -353,13 +353,13 @@ void ListView::OnRightButtonUp(EventHandler handler) {
 
 bool Button::Create(Window& parent, int x, int y, int width, int height, const GbkText& caption) {
     if (hwnd_) return false;
-    ControlSpec spec;
-    spec.kind = ControlKind::kButton;
-    spec.className = WC_BUTTONW;
-    spec.style = BS_PUSHBUTTON | WS_TABSTOP;
-    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
-    spec.text = wintext::Widen(caption);
-    hwnd_ = detail::CreateControl(parent, spec);
+    ControlSpec desc;
+    desc.kind = ControlKind::kButton;
+    desc.className = WC_BUTTONW;
+    desc.style = BS_PUSHBUTTON | WS_TABSTOP;
+    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
+    desc.text = wintext::Widen(caption);
+    hwnd_ = detail::CreateControl(parent, desc);
     return hwnd_ != nullptr;
 }
 
@@ -371,14 +371,14 @@ void Button::OnClick(EventHandler handler) {
 
 bool EditBox::Create(Window& parent, int x, int y, int width, int height, const GbkText& text) {
     if (hwnd_) return false;
-    ControlSpec spec;
-    spec.kind = ControlKind::kEdit;
-    spec.className = WC_EDITW;
-    spec.style = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
-    spec.exStyle = WS_EX_CLIENTEDGE;
-    spec.x = x, spec.y = y, spec.width = width, spec.height = height;
-    spec.text = wintext::Widen(text);
-    hwnd_ = detail::CreateControl(parent, spec);
+    ControlSpec desc;
+    desc.kind = ControlKind::kEdit;
+    desc.className = WC_EDITW;
+    desc.style = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
+    desc.exStyle = WS_EX_CLIENTEDGE;
+    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
+    desc.text = wintext::Widen(text);
+    hwnd_ = detail::CreateControl(parent, desc);
     if (!hwnd_) return false;
     detail::LayoutControl(hwnd_, detail::HostDpi(parent.Handle()));
     return true;
