@@ -3,16 +3,14 @@
 // as it was and show the write-failure message.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
+#include "test_files.h"
 #include "ui/notice.h"
 
 #ifdef _WIN32
@@ -21,8 +19,6 @@
 #include "settings/platform/win_handle.h"
 #include "settings/platform/win_text.h"
 #else
-#include <iconv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,119 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ToFsPath(const GbkText& path) {
-#ifdef _WIN32
-    return fs::path(wintext::Widen(path));
-#else
-    return fs::path(path);
-#endif
-}
-
-GbkText FromFsPath(const fs::path& path) {
-#ifdef _WIN32
-    return wintext::Narrow(path.wstring());
-#else
-    return path.string();
-#endif
-}
-
-// UTF-8 source text as CP936 bytes, converted by the system rather than by the
-// hex escapes of the code under test.
-GbkText Gbk(const std::string& utf8) {
-#ifdef _WIN32
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wintext::Narrow(wide);
-#else
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "iconv has no CP936";
-        return GbkText();
-    }
-    std::string in(utf8);
-    std::string out(in.size() * 2, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-#endif
-}
-
-std::string ReadBytes(const GbkText& path) {
-    std::ifstream in(ToFsPath(path), std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const GbkText& path, const std::string& bytes) {
-    std::ofstream out(ToFsPath(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-std::string ReadFixture(const char* name) {
-#ifdef _WIN32
-    return ReadBytes(GbkText("Z:") + VARNOCK_TEST_DATA + "/steam/" + name);  // Wine's view of /
-#else
-    return ReadBytes(GbkText(VARNOCK_TEST_DATA) + "/steam/" + name);
-#endif
-}
-
-// Read-only as the file layer sees it: the attribute on Windows, a missing owner
-// write bit here (which holds for root too).
-void SetReadOnly(const GbkText& path) {
-#ifdef _WIN32
-    ASSERT_TRUE(SetFileAttributesW(wintext::Widen(path).c_str(), FILE_ATTRIBUTE_READONLY));
-#else
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-#endif
-}
-
-bool IsReadOnly(const GbkText& path) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(wintext::Widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-#else
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
-#endif
-}
-
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempFolder {
-  public:
-    TempFolder() {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        static unsigned counter = 0;
-        root_ = fs::temp_directory_path() /
-                ("varnock-rewriter-" + std::to_string(stamp) + "-" + std::to_string(++counter));
-        EXPECT_TRUE(fs::create_directory(root_));
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code error;
-        fs::permissions(root_ / "config.vdf", fs::perms::owner_write, fs::perm_options::add, error);
-        fs::remove_all(root_, error);
-    }
-
-    GbkText File(const char* name) const { return FromFsPath(root_ / name); }
-    std::vector<GbkText> Names() const {
-        std::vector<GbkText> names;
-        for (const auto& entry : fs::directory_iterator(root_)) {
-            names.push_back(FromFsPath(entry.path().filename()));
-        }
-        return names;
-    }
-
-  private:
-    fs::path root_;
-};
+using testfiles::FromFsPath;
+using testfiles::Gbk;
+using testfiles::IsReadOnly;
+using testfiles::ReadBytes;
+using testfiles::ReadFixture;
+using testfiles::SetReadOnly;
+using testfiles::TempFolder;
+using testfiles::ToFsPath;
+using testfiles::WriteBytes;
 
 // Records what the user would be shown instead of opening a box.
 class RecordingNotifier : public ui::Notifier {
@@ -182,19 +74,19 @@ class ConfigRewriterFile : public testing::Test {
 
 TEST_F(ConfigRewriterFile, RewritesWithTheBuiltInCatalogue) {
     const GbkText path = folder_.File("config.vdf");
-    WriteBytes(path, ReadFixture("config.vdf"));
+    WriteBytes(path, ReadFixture("steam", "config.vdf"));
     Rewrite(path, kHongKong);
-    EXPECT_EQ(ReadBytes(path), ReadFixture("config.hongkong.vdf"));
+    EXPECT_EQ(ReadBytes(path), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
     EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"}) << "temporary file left behind";
 }
 
 TEST_F(ConfigRewriterFile, ReadOnlyFileIsRewrittenAndLeftWritable) {
     const GbkText path = folder_.File("config.vdf");
-    WriteBytes(path, ReadFixture("config.vdf"));
+    WriteBytes(path, ReadFixture("steam", "config.vdf"));
     SetReadOnly(path);
     Rewrite(path, kHongKong);
-    EXPECT_EQ(ReadBytes(path), ReadFixture("config.hongkong.vdf"));
+    EXPECT_EQ(ReadBytes(path), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_FALSE(IsReadOnly(path));
     EXPECT_TRUE(notifier_.shown.empty());
 }
@@ -280,7 +172,7 @@ TEST_F(ConfigRewriterFile, FileHeldOpenByAnotherHandleKeepsItsBytes) {
         SCOPED_TRACE(holder.name);
         notifier_.shown.clear();
         const GbkText path = folder_.File("config.vdf");
-        const std::string original = ReadFixture("config.vdf");
+        const std::string original = ReadFixture("steam", "config.vdf");
         WriteBytes(path, original);
         {
             winhandle::FileHandle held(CreateFileW(wintext::Widen(path).c_str(), GENERIC_READ,

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace {
 
@@ -104,23 +104,11 @@ TEST(RewriteConfigText, EmptyEndpointListAndEmptyPattern) {
               "a.cm.steampowered.com:1\n");
 }
 
-std::string ReadFixture(const char* name) {
-#ifdef _WIN32
-    const std::string data = std::string("Z:") + VARNOCK_TEST_DATA;  // Wine's view of /
-#else
-    const std::string data = VARNOCK_TEST_DATA;
-#endif
-    std::ifstream in(data + "/steam/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A config.vdf as Steam writes it (TAB-indented KeyValues, UTF-8 values) and the
 // same file rewritten for Hong Kong.
 TEST(RewriteConfigText, RealisticConfigVdf) {
-    const std::string input = ReadFixture("config.vdf");
-    const std::string expected = ReadFixture("config.hongkong.vdf");
+    const std::string input = testfiles::ReadFixture("steam", "config.vdf");
+    const std::string expected = testfiles::ReadFixture("steam", "config.hongkong.vdf");
     ASSERT_FALSE(input.empty());
     ASSERT_FALSE(expected.empty());
     const GbkText host = "cm2-hkg1.cm.steampowered.com:27017";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings_test_files.h"
+#include "test_files.h"
 
 #ifdef _WIN32
 #include "settings/platform/win_handle.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-using settings_test::Gbk;
-using settings_test::ReadBytes;
-using settings_test::TempFolder;
-using settings_test::WriteBytes;
+using testfiles::Gbk;
+using testfiles::ReadBytes;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 TEST(IniText, SteamHeaderAndPairGiveTheFortyByteCanonicalForm) {
     IniDocument doc;
@@ -279,19 +279,19 @@ TEST_F(IniFile, SaveFailsForBlankNameOrMissingFolder) {
     EXPECT_FALSE(doc.SaveFile("  "));
     const GbkText inMissingFolder = folder_.File("no-folder/doc.ini");
     EXPECT_FALSE(doc.SaveFile(inMissingFolder));
-    EXPECT_FALSE(settings_test::Exists(inMissingFolder));
+    EXPECT_FALSE(testfiles::Exists(inMissingFolder));
 }
 
 TEST_F(IniFile, ReadOnlyTargetStaysByteIdentical) {
     const std::string old = "[Steam]\r\nparameter=old\r\n\r\n";
     WriteBytes(path_, old);
-    settings_test::SetReadOnly(path_, true);
+    testfiles::SetReadOnly(path_, true);
     IniDocument doc;
     doc.SetValue("Steam", "parameter", "new");
     EXPECT_FALSE(doc.SaveFile(path_));
     EXPECT_EQ(ReadBytes(path_), old);
 
-    settings_test::SetReadOnly(path_, false);
+    testfiles::SetReadOnly(path_, false);
     EXPECT_TRUE(doc.SaveFile(path_));
     EXPECT_EQ(ReadBytes(path_), "[Steam]\r\nparameter=new\r\n\r\n");
 }

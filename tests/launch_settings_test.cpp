@@ -7,14 +7,14 @@
 #include <string>
 
 #include "settings/platform/file_store.h"
-#include "settings_test_files.h"
+#include "test_files.h"
 
 namespace {
 
-using settings_test::Gbk;
-using settings_test::ReadBytes;
-using settings_test::TempFolder;
-using settings_test::WriteBytes;
+using testfiles::Gbk;
+using testfiles::ReadBytes;
+using testfiles::TempFolder;
+using testfiles::WriteBytes;
 
 TEST(LaunchSettingsPath, ProgramFolderThenTheFileName) {
     const GbkText path = LaunchSettingsPath();
@@ -51,7 +51,7 @@ TEST_P(LaunchSettings, LoadingWritesNothing) {
         EXPECT_EQ(LoadLaunchOptions(settings, path_), "-udp -nofriendsui");
         EXPECT_EQ(settings.SectionCount(), 0);
     }
-    EXPECT_FALSE(settings_test::Exists(path_));
+    EXPECT_FALSE(testfiles::Exists(path_));
 
     const std::string handWritten = "; notes\n[Steam]\nparameter=-mine \n";
     WriteBytes(path_, handWritten);
@@ -109,7 +109,7 @@ TEST_P(LaunchSettings, EmptyStoredValueShowsTheDefault) {
 TEST_P(LaunchSettings, ReadOnlyFileIsLeftAloneSilently) {
     const std::string old = "[Steam]\r\nparameter=-old\r\n\r\n";
     WriteBytes(path_, old);
-    settings_test::SetReadOnly(path_, true);
+    testfiles::SetReadOnly(path_, true);
     IniDocument settings;
     EXPECT_EQ(LoadLaunchOptions(settings, path_), "-old");
     SaveLaunchOptions(settings, "-new", path_);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "settings/ini_document.h"
-#include "settings_test_files.h"
+#include "test_files.h"
 
 namespace {
 
-using settings_test::Gbk;
+using testfiles::Gbk;
 
 // The region list as the user sees it, top to bottom.
 std::vector<GbkText> ExpectedRegions() {

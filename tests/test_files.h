@@ -1,5 +1,5 @@
-// Test helpers for the settings tests: a private temporary folder, raw byte access
-// that bypasses the file layer under test, and UTF-8 to CP936 conversion.
+// Test helpers for the file-level tests: a private temporary folder, raw byte access
+// that bypasses the file layer under test, fixtures and UTF-8 to CP936 conversion.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/gbk_text.h"
 
@@ -22,7 +23,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace settings_test {
+namespace testfiles {
 
 namespace fs = std::filesystem;
 
@@ -86,14 +87,34 @@ inline void WriteBytes(const GbkText& path, const std::string& bytes) {
 
 inline bool Exists(const GbkText& path) { return fs::exists(ToFsPath(path)); }
 
+// The bytes of tests/data/<area>/<name>.
+inline std::string ReadFixture(const char* area, const char* name) {
+#ifdef _WIN32
+    const GbkText data = GbkText("Z:") + VARNOCK_TEST_DATA;  // Wine's view of /
+#else
+    const GbkText data = VARNOCK_TEST_DATA;
+#endif
+    return ReadBytes(data + "/" + area + "/" + name);
+}
+
 // Read-only as the file layer understands it: the read-only attribute on Windows,
 // a missing owner write bit here (which also holds when the tests run as root).
-inline void SetReadOnly(const GbkText& path, bool readOnly) {
+inline void SetReadOnly(const GbkText& path, bool readOnly = true) {
 #ifdef _WIN32
     ASSERT_TRUE(SetFileAttributesW(wintext::Widen(path).c_str(),
                                    readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
 #else
     ASSERT_EQ(chmod(path.c_str(), readOnly ? 0444 : 0644), 0);
+#endif
+}
+
+inline bool IsReadOnly(const GbkText& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(wintext::Widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
 #endif
 }
 
@@ -106,8 +127,8 @@ class TempFolder {
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-            fs::path candidate = base / ("varnock-settings-" + std::to_string(stamp) + "-" +
-                                         std::to_string(++counter));
+            fs::path candidate =
+                base / ("varnock-test-" + std::to_string(stamp) + "-" + std::to_string(++counter));
             std::error_code error;
             if (fs::create_directory(candidate, error)) {
                 root_ = candidate;
@@ -128,7 +149,9 @@ class TempFolder {
         if (root_.empty()) return;
         std::error_code error;
         for (const auto& item : fs::recursive_directory_iterator(root_, error)) {
-            if (item.is_regular_file()) SetReadOnly(FromFsPath(item.path()), false);
+            // A test may leave a link that cannot be followed: no exception from here.
+            std::error_code statusError;
+            if (item.is_regular_file(statusError)) SetReadOnly(FromFsPath(item.path()), false);
         }
         fs::remove_all(root_, error);
     }
@@ -141,10 +164,18 @@ class TempFolder {
         return path_ + "/" + name;
 #endif
     }
+    // The names directly in the folder, in the order the system lists them.
+    std::vector<GbkText> Names() const {
+        std::vector<GbkText> names;
+        for (const auto& entry : fs::directory_iterator(ToFsPath(path_))) {
+            names.push_back(FromFsPath(entry.path().filename()));
+        }
+        return names;
+    }
 
   private:
     fs::path root_;
     GbkText path_;
 };
 
-}  // namespace settings_test
+}  // namespace testfiles
