@@ -1,6 +1,7 @@
 // The caption strip drawn along the top of the host window and the message box:
 // painting, hit testing of its buttons, and their hover and press states.
 #include <windows.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -111,6 +112,16 @@ CaptionStrip::Part CaptionStrip::ButtonAt(POINT client, int clientWidth, int dpi
 bool CaptionStrip::IsDragArea(POINT client, int clientWidth, int dpi) const {
     return client.y >= 0 && client.y < Height(dpi) && client.x >= 0 && client.x < clientWidth &&
            ButtonAt(client, clientWidth, dpi) == kNone;
+}
+
+LRESULT CaptionStrip::HitTest(HWND hwnd, WPARAM wp, LPARAM lp, int dpi) const {
+    const LRESULT hit = DefWindowProcW(hwnd, WM_NCHITTEST, wp, lp);
+    if (hit != HTCLIENT) return hit;
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    ScreenToClient(hwnd, &pt);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return IsDragArea(pt, rc.right, dpi) ? HTCAPTION : HTCLIENT;
 }
 
 void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,

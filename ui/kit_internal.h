@@ -66,6 +66,9 @@ public:
     // Whether a client point lies on the strip but on none of its buttons (the
     // part that drags the window).
     bool IsDragArea(POINT client, int clientWidth, int dpi) const;
+    // WM_NCHITTEST for a window carrying the strip: HTCAPTION over the drag area,
+    // otherwise what the default handling says.
+    LRESULT HitTest(HWND hwnd, WPARAM wp, LPARAM lp, int dpi) const;
 
     void Paint(HDC dc, int clientWidth, int dpi, HICON icon, const std::wstring& title) const;
 

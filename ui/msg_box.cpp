@@ -157,15 +157,8 @@ LRESULT CALLBACK MsgBoxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!s) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
         // Hit test (lParam: screen point): the caption strip drags the box.
-        case WM_NCHITTEST: {
-            const LRESULT hit = DefWindowProcW(hwnd, msg, wp, lp);
-            if (hit != HTCLIENT) return hit;
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            ScreenToClient(hwnd, &pt);
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            return s->caption.IsDragArea(pt, rc.right, s->dpi) ? HTCAPTION : HTCLIENT;
-        }
+        case WM_NCHITTEST:
+            return s->caption.HitTest(hwnd, wp, lp, s->dpi);
         // Mouse (lParam: client point): the close button of the strip.
         case WM_MOUSEMOVE:
             s->caption.OnMouseMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, s->dpi);

@@ -195,15 +195,8 @@ void Window::Impl::FocusFirst() {
 LRESULT Window::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         // Hit test (lParam: screen point): the strip outside its buttons drags the window.
-        case WM_NCHITTEST: {
-            const LRESULT hit = DefWindowProcW(hwnd, msg, wp, lp);
-            if (hit != HTCLIENT) return hit;
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            ScreenToClient(hwnd, &pt);
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            return caption.IsDragArea(pt, rc.right, dpi) ? HTCAPTION : HTCLIENT;
-        }
+        case WM_NCHITTEST:
+            return caption.HitTest(hwnd, wp, lp, dpi);
         // Mouse over the client area (lParam: client point): hover of the caption buttons.
         case WM_MOUSEMOVE:
             caption.OnMouseMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, dpi);
