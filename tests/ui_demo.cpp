@@ -10,22 +10,11 @@
 #include <cwchar>
 #include <string>
 
+#include "settings/server_catalogue.h"
 #include "ui/kit.h"
 
 namespace {
 
-// The nine region names, CP936.
-const char* const kRegions[] = {
-    "\xBD\xAD\xCB\xD5\xCE\xDE\xCE\xFD\xC1\xAA\xCD\xA8",  // 江苏无锡联通
-    "\xBD\xAD\xCB\xD5\xCE\xDE\xCE\xFD\xB5\xE7\xD0\xC5",  // 江苏无锡电信
-    "\xCF\xE3\xB8\xDB",                                  // 香港
-    "\xD0\xC2\xBC\xD3\xC6\xC2",                          // 新加坡
-    "\xC8\xD5\xB1\xBE\xB6\xAB\xBE\xA9",                  // 日本东京
-    "\xC3\xC0\xB9\xFA\xC2\xE5\xC9\xBC\xED\xB6",          // 美国洛杉矶
-    "\xC3\xC0\xB9\xFA\xCE\xF7\xD1\xC5\xCD\xBC",          // 美国西雅图
-    "\xC3\xC0\xB9\xFA\xB4\xEF\xC0\xAD\xCB\xB9",          // 美国达拉斯
-    "\xB0\xC4\xB4\xF3\xC0\xFB\xD1\xC7\xCF\xA4\xC4\xE1",  // 澳大利亚悉尼
-};
 const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
 const char kRegionHeader[] = "\xB5\xD8\xC7\xF8";           // 地区
 const char kStartCaption[] =
@@ -95,7 +84,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     about.AddItem(kAbout, [&] { ui::MsgBox(window.Handle(), kDemoNote, "Varnock", 0); });
     regions.OnRightButtonUp([&](const ui::EventArgs&) { about.PopupAtCursor(window); });
 
-    for (const char* name : kRegions) regions.AddRow(name);
+    for (const CmHostRow& row : CmHostTable()) regions.AddRow(row.region);
     regions.Refresh();
     if (selectRow > 0) {
         LVITEMW item{};

@@ -9,23 +9,15 @@
 #include <vector>
 
 #include "settings/platform/win_text.h"
+#include "settings/server_catalogue.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 
 namespace {
 
 const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
-const char* const kRegions[] = {
-    "\xBD\xAD\xCB\xD5\xCE\xDE\xCE\xFD\xC1\xAA\xCD\xA8",  // 江苏无锡联通
-    "\xBD\xAD\xCB\xD5\xCE\xDE\xCE\xFD\xB5\xE7\xD0\xC5",  // 江苏无锡电信
-    "\xCF\xE3\xB8\xDB",                                  // 香港
-    "\xD0\xC2\xBC\xD3\xC6\xC2",                          // 新加坡
-    "\xC8\xD5\xB1\xBE\xB6\xAB\xBE\xA9",                  // 日本东京
-    "\xC3\xC0\xB9\xFA\xC2\xE5\xC9\xBC\xED\xB6",          // 美国洛杉矶
-    "\xC3\xC0\xB9\xFA\xCE\xF7\xD1\xC5\xCD\xBC",          // 美国西雅图
-    "\xC3\xC0\xB9\xFA\xB4\xEF\xC0\xAD\xCB\xB9",          // 美国达拉斯
-    "\xB0\xC4\xB4\xF3\xC0\xFB\xD1\xC7\xCF\xA4\xC4\xE1",  // 澳大利亚悉尼
-};
+// The nine region names (CP936), in list order, from the built-in data.
+const char* Region(std::size_t i) { return CmHostTable()[i].region; }
 const char kRegionHeader[] = "\xB5\xD8\xC7\xF8";  // 地区
 const char kStartCaption[] =
     "\xC6\xF4\xB6\xAF"
@@ -106,7 +98,7 @@ TEST(Resources, ManifestIconAndVersionAreInForce) {
 
 // The main window as the program lays it out.
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
 
     void SetUp() override {
@@ -120,7 +112,7 @@ protected:
         ASSERT_EQ(list.AddColumn(kRegionHeader, 200), 1);
         ASSERT_TRUE(button.Create(window, 8, 253, 72, 24, kStartCaption));
         ASSERT_TRUE(edit.Create(window, 88, 253, 136, 24, "-udp -nofriendsui"));
-        for (const char* name : kRegions) list.AddRow(name);
+        for (const CmHostRow& row : CmHostTable()) list.AddRow(row.region);
         list.Refresh();
     }
 
@@ -274,8 +266,8 @@ TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
 
 TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {
     for (int row = 1; row <= 9; ++row) {
-        EXPECT_EQ(list.CellText(row), kRegions[row - 1]) << row;
-        EXPECT_EQ(list.CellText(row, 1), kRegions[row - 1]) << row;
+        EXPECT_EQ(list.CellText(row), Region(static_cast<std::size_t>(row - 1))) << row;
+        EXPECT_EQ(list.CellText(row, 1), Region(static_cast<std::size_t>(row - 1))) << row;
     }
     // What Windows holds is the UTF-16 of the CP936 text.
     wchar_t wide[32] = {};
@@ -296,7 +288,9 @@ TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {
 
 TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
     std::string longName;
-    for (int i = 0; i < 150; ++i) longName += kRegions[i % 9];  // well over any first buffer
+    // Well over any first buffer.
+    for (int i = 0; i < 150; ++i)
+        longName += Region(static_cast<std::size_t>(i) % CmHostTable().size());
     ASSERT_EQ(list.AddRow(longName), 10);
     EXPECT_EQ(list.CellText(10), longName);
     EXPECT_EQ(list.AddRow(""), 11);
