@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/program.h"
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "steam/start_workflow.h"
 #include "ui/main_window.h"
 
@@ -27,7 +27,7 @@ public:
     }
     GbkText LaunchOptions() override { return p_.launchOptionsBox.Text(); }
     void Wait(unsigned ms) override { ui::WaitDispatching(ms); }
-    ui::Notifier& Notifier() override { return notifier_; }
+    steam::Notifier& Notifier() override { return notifier_; }
     void EndProgram(int exitCode) override { app::EndProgram(exitCode); }
 
 private:

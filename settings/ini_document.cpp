@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "settings/platform/file_store.h"
+#include "platform/file_store.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading and writing the launch options through the settings document.
 #include "settings/launch_settings.h"
 
-#include "settings/platform/file_store.h"
+#include "platform/file_store.h"
 
 GbkText LaunchSettingsPath() {
     return filestore::ProgramFolder() + filestore::PathSeparator() + kLaunchSettingsFileName;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/platform/file_store.h"
+#include "platform/file_store.h"
 #include "settings/server_catalogue.h"
 
 namespace {
@@ -148,7 +148,7 @@ std::string RewriteConfigText(std::string_view bytes, std::string_view endpoints
     return out;
 }
 
-ConfigRewriter::ConfigRewriter(const IniDocument& catalogue, ui::Notifier& notifier)
+ConfigRewriter::ConfigRewriter(const IniDocument& catalogue, steam::Notifier& notifier)
     : catalogue_(catalogue), notifier_(notifier) {}
 
 void ConfigRewriter::Rewrite(const GbkText& path, const GbkText& region) const {
@@ -160,7 +160,7 @@ void ConfigRewriter::Rewrite(const GbkText& path, const GbkText& region) const {
     if (filestore::ReadWholeFile(path, &bytes) == filestore::ReadStatus::kFailed) {
         // The file is there but unreadable (held open without sharing, a folder, no
         // access): writing our empty reading of it back would wipe the user's config.
-        notifier_.Show(kWriteFailedText, kWriteFailedTitle, ui::kStyleInformation);
+        notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
         return;
     }
 
@@ -170,6 +170,6 @@ void ConfigRewriter::Rewrite(const GbkText& path, const GbkText& region) const {
     const std::string rewritten =
         RewriteConfigText(bytes, endpoints, host ? &hostText : nullptr, CmHostPattern());
     if (!filestore::ReplaceWholeFile(path, rewritten)) {
-        notifier_.Show(kWriteFailedText, kWriteFailedTitle, ui::kStyleInformation);
+        notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
     }
 }

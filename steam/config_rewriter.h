@@ -7,7 +7,7 @@
 
 #include "settings/gbk_text.h"
 #include "settings/ini_document.h"
-#include "ui/notice.h"
+#include "steam/notifier.h"
 
 // The key of Steam's CM endpoint line: quote, C, M, quote.
 inline constexpr std::string_view kCmKeyMarker = "\"CM\"";
@@ -30,7 +30,7 @@ class ConfigRewriter {
   public:
     // catalogue: the document holding the built-in region catalogue. Both are
     // borrowed and must outlive the rewriter.
-    ConfigRewriter(const IniDocument& catalogue, ui::Notifier& notifier);
+    ConfigRewriter(const IniDocument& catalogue, steam::Notifier& notifier);
 
     // Clears read-only (and hidden, system), reads the file, rewrites its CM lines
     // with the region's endpoint list and CM host, and replaces the file in one step.
@@ -41,5 +41,5 @@ class ConfigRewriter {
 
   private:
     const IniDocument& catalogue_;
-    ui::Notifier& notifier_;
+    steam::Notifier& notifier_;
 };

@@ -41,9 +41,9 @@ public:
 };
 
 void Run(StartWorkflowHost& host, IniDocument& settings, const IniDocument& catalogue) {
-    ui::Notifier& notifier = host.Notifier();
+    steam::Notifier& notifier = host.Notifier();
     if (!host.HasSelectedRegion()) {
-        notifier.Show(kNoRegionText, GbkText(), ui::kStyleNone);
+        notifier.Show(kNoRegionText, GbkText(), steam::kStyleNone);
         return;
     }
 
@@ -53,11 +53,11 @@ void Run(StartWorkflowHost& host, IniDocument& settings, const IniDocument& cata
     TerminateByName(kSteamProcess);
     host.Wait(kSettleMs);
     if (FindProcessId(kSteamProcess) != -1) {
-        notifier.Show(kStillRunningText, kStillRunningTitle, ui::kStyleInformation);
+        notifier.Show(kStillRunningText, kStillRunningTitle, steam::kStyleInformation);
         return;
     }
     if (ReadSteamPath().empty()) {
-        notifier.Show(kNoSteamPathText, kNoSteamPathTitle, ui::kStyleInformation);
+        notifier.Show(kNoSteamPathText, kNoSteamPathTitle, steam::kStyleInformation);
         return;
     }
 
@@ -74,7 +74,7 @@ void Run(StartWorkflowHost& host, IniDocument& settings, const IniDocument& cata
     // The box is read again: an edit made during the waits is what Steam gets.
     const GbkText commandLine = SteamCommandLine(ReadSteamExe(), host.LaunchOptions());
     if (Launch(ReadSteamExe(), ReadSteamPath(), 0, commandLine) == 0) {
-        notifier.Show(kLaunchFailedText, kLaunchFailedTitle, ui::kStyleInformation);
+        notifier.Show(kLaunchFailedText, kLaunchFailedTitle, steam::kStyleInformation);
         return;
     }
     host.EndProgram(0);

@@ -4,7 +4,7 @@
 
 #include "settings/gbk_text.h"
 #include "settings/ini_document.h"
-#include "ui/notice.h"
+#include "steam/notifier.h"
 
 namespace steam {
 
@@ -16,7 +16,7 @@ public:
     virtual GbkText SelectedRegion() = 0;  // text of the selected row
     virtual GbkText LaunchOptions() = 0;   // the launch-options box, exactly as typed
     virtual void Wait(unsigned ms) = 0;    // a wait that keeps the window responsive
-    virtual ui::Notifier& Notifier() = 0;
+    virtual steam::Notifier& Notifier() = 0;
     virtual void EndProgram(int exitCode) = 0;  // does not return
 };
 

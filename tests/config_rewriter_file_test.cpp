@@ -11,13 +11,13 @@
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
 #include "test_files.h"
-#include "ui/notice.h"
+#include "steam/notifier.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "settings/platform/win_handle.h"
-#include "settings/platform/win_text.h"
+#include "platform/win_handle.h"
+#include "platform/win_text.h"
 #else
 #include <unistd.h>
 #endif
@@ -37,7 +37,7 @@ using testfiles::ToFsPath;
 using testfiles::WriteBytes;
 
 // Records what the user would be shown instead of opening a box.
-class RecordingNotifier : public ui::Notifier {
+class RecordingNotifier : public steam::Notifier {
   public:
     struct Notice {
         GbkText text, title;

@@ -11,7 +11,7 @@
 #include "test_files.h"
 
 #ifdef _WIN32
-#include "settings/platform/win_handle.h"
+#include "platform/win_handle.h"
 #endif
 
 namespace {

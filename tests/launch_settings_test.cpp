@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "settings/platform/file_store.h"
+#include "platform/file_store.h"
 #include "test_files.h"
 
 namespace {

@@ -2,4 +2,4 @@
 # sanitizers, and as one Windows binary under Wine (real files in the prefix).
 varnock_add_test(settings_tests
   SOURCES ini_document_test.cpp server_catalogue_test.cpp launch_settings_test.cpp
-  LIBS varnock_core)
+  LIBS varnock_settings)

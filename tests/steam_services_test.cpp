@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/platform/file_store.h"
-#include "settings/platform/win_handle.h"
-#include "settings/platform/win_text.h"
+#include "platform/file_store.h"
+#include "platform/win_handle.h"
+#include "platform/win_text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #else
 #include <iconv.h>
 #include <sys/stat.h>

@@ -70,13 +70,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     start.OnClick([&](const ui::EventArgs&) {
         const int row = regions.SelectedRow();
         if (row == 0) {
-            ui::MsgBox(window.Handle(), kPickFirst, "", ui::kStyleInformation);
+            ui::MsgBox(window.Handle(), kPickFirst, "", steam::kStyleInformation);
             return;
         }
         ui::MsgBox(
             window.Handle(),
             std::string(kChosen) + regions.CellText(row) + "\r\n" + kOptions + options.Text(), "",
-            ui::kStyleInformation);
+            steam::kStyleInformation);
     });
     options.Create(window, 88, 253, 136, 24, "-udp -nofriendsui");
 
@@ -98,7 +98,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     window.Show(1);
     if (showBox) {
         ui::WaitDispatching(400);
-        ui::MsgBox(window.Handle(), kPickFirst, "", ui::kStyleInformation);
+        ui::MsgBox(window.Handle(), kPickFirst, "", steam::kStyleInformation);
     }
     ui::RunMessageLoop(window);
     return 0;

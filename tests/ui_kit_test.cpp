@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "settings/server_catalogue.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"

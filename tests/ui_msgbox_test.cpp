@@ -190,8 +190,8 @@ TEST_F(MsgBoxTest, CentredOnItsOwnerAndSizedToItsText) {
 TEST_F(MsgBoxTest, InformationStyleMakesRoomForTheIcon) {
     Probe plain, info;
     plain.owner = info.owner = window.Handle();
-    ASSERT_EQ(ShowProbed(plain, kNoRegion, "", ui::kStyleNone), 0);
-    ASSERT_EQ(ShowProbed(info, kNoRegion, "", ui::kStyleInformation), 0);
+    ASSERT_EQ(ShowProbed(plain, kNoRegion, "", steam::kStyleNone), 0);
+    ASSERT_EQ(ShowProbed(info, kNoRegion, "", steam::kStyleInformation), 0);
     const int plainIndent = plain.textRect.left - plain.boxRect.left;
     const int infoIndent = info.textRect.left - info.boxRect.left;
     EXPECT_GE(infoIndent - plainIndent, window.Scale(32));
@@ -252,7 +252,7 @@ TEST_F(MsgBoxTest, HelperOnAnotherThreadReadsAndPresses) {
             Sleep(20);
         }
     });
-    const int result = ui::MsgBox(window.Handle(), kNoRegion, "", ui::kStyleInformation);
+    const int result = ui::MsgBox(window.Handle(), kNoRegion, "", steam::kStyleInformation);
     helper.join();
     ASSERT_TRUE(pressed);
     EXPECT_EQ(result, 0);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "settings/gbk_text.h"
-#include "ui/notice.h"
+#include "steam/notifier.h"
 
 namespace ui {
 
@@ -170,7 +170,7 @@ private:
 int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
 
 // Notifier over MsgBox for the program's logic.
-class MsgBoxNotifier : public Notifier {
+class MsgBoxNotifier : public steam::Notifier {
 public:
     explicit MsgBoxNotifier(std::function<HWND()> owner) : owner_(std::move(owner)) {}
     int Show(const GbkText& text, const GbkText& title, unsigned style) override {

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "ui/kit_internal.h"
 
 namespace ui {

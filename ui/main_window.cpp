@@ -4,7 +4,7 @@
 #include <shellapi.h>
 
 #include "settings/launch_settings.h"
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "settings/server_catalogue.h"
 
 namespace ui {

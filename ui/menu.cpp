@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "ui/kit_internal.h"
 
 namespace ui {

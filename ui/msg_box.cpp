@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "ui/kit_internal.h"
 
 namespace ui {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 #include "ui/kit_internal.h"
 
 #ifndef WM_DPICHANGED

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "settings/platform/win_handle.h"
-#include "settings/platform/win_text.h"
+#include "platform/win_handle.h"
+#include "platform/win_text.h"
 
 namespace steam {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "settings/ini_document.h"
-#include "settings/platform/file_store.h"
+#include "platform/file_store.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
-#include "ui/notice.h"
+#include "steam/notifier.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ const std::string& Config() {
     return text;
 }
 
-class QuietNotifier : public ui::Notifier {
+class QuietNotifier : public steam::Notifier {
   public:
     int Show(const GbkText&, const GbkText&, unsigned) override {
         ++shown;

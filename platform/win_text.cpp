@@ -1,5 +1,5 @@
 // Two-pass MultiByteToWideChar / WideCharToMultiByte with explicit lengths.
-#include "settings/platform/win_text.h"
+#include "platform/win_text.h"
 
 #include <windows.h>
 
@@ -15,12 +15,12 @@ std::wstring Widen(std::string_view gbk) {
     return out;
 }
 
-GbkText Narrow(std::wstring_view wide) {
-    if (wide.empty()) return GbkText();
+std::string Narrow(std::wstring_view wide) {
+    if (wide.empty()) return std::string();
     const int n = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
                                       nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return GbkText();
-    GbkText out(static_cast<std::size_t>(n), '\0');
+    if (n <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
                         nullptr, nullptr);
     return out;

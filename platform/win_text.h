@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "settings/gbk_text.h"
-
 namespace wintext {
 
 constexpr unsigned kGbkCodePage = 936;
 
 std::wstring Widen(std::string_view gbk);
-GbkText Narrow(std::wstring_view wide);
+std::string Narrow(std::wstring_view wide);
 
 }  // namespace wintext

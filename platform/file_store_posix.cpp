@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "settings/platform/file_store.h"
+#include "platform/file_store.h"
 
 namespace filestore {
 namespace {
@@ -36,7 +36,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes) {
+ReadStatus ReadWholeFile(const std::string& path, std::string* bytes) {
     bytes->clear();
     if (path.empty()) return ReadStatus::kMissing;
     Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -60,8 +60,8 @@ ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes) {
     return ReadStatus::kOk;
 }
 
-bool ReplaceWholeFile(const GbkText& path, const std::string& bytes) {
-    if (gbk::IsBlank(path)) return false;
+bool ReplaceWholeFile(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
@@ -83,16 +83,16 @@ bool ReplaceWholeFile(const GbkText& path, const std::string& bytes) {
     return ok;
 }
 
-bool SetArchiveOnly(const GbkText& path) {
+bool SetArchiveOnly(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
     return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-GbkText ProgramFolder() {
+std::string ProgramFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return GbkText();
+    if (n <= 0) return std::string();
     return FolderOf(std::string(buffer, static_cast<std::size_t>(n)));
 }
 

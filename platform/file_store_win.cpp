@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "settings/platform/file_store.h"
-#include "settings/platform/win_handle.h"
-#include "settings/platform/win_text.h"
+#include "platform/file_store.h"
+#include "platform/win_handle.h"
+#include "platform/win_text.h"
 
 namespace filestore {
 namespace {
@@ -40,7 +40,7 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes) {
+ReadStatus ReadWholeFile(const std::string& path, std::string* bytes) {
     bytes->clear();
     if (path.empty()) return ReadStatus::kMissing;
     FileHandle file(CreateFileW(wintext::Widen(path).c_str(), GENERIC_READ,
@@ -68,8 +68,8 @@ ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes) {
     return ReadStatus::kOk;
 }
 
-bool ReplaceWholeFile(const GbkText& path, const std::string& bytes) {
-    if (gbk::IsBlank(path)) return false;
+bool ReplaceWholeFile(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
     const std::wstring target = wintext::Widen(path);
 
     const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -95,15 +95,15 @@ bool ReplaceWholeFile(const GbkText& path, const std::string& bytes) {
     return ok;
 }
 
-bool SetArchiveOnly(const GbkText& path) {
+bool SetArchiveOnly(const std::string& path) {
     return SetFileAttributesW(wintext::Widen(path).c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
-GbkText ProgramFolder() {
+std::string ProgramFolder() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return GbkText();
+        if (n == 0) return std::string();
         if (n < buffer.size()) {
             std::wstring full(buffer.data(), n);
             const auto cut = full.find_last_of(L'\\');

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "settings/gbk_text.h"
-
 namespace filestore {
 
 enum class ReadStatus {
@@ -17,7 +15,7 @@ enum class ReadStatus {
 };
 
 // Reads the whole file, sharing reading and writing with others meanwhile.
-ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes);
+ReadStatus ReadWholeFile(const std::string& path, std::string* bytes);
 
 // Replaces the file's content with bytes, or creates it. The bytes go to a
 // temporary file in the same folder, are flushed, and then replace the target in
@@ -25,13 +23,13 @@ ReadStatus ReadWholeFile(const GbkText& path, std::string* bytes);
 // leaves any existing file byte-identical) when the target is a read-only file,
 // is held open by another handle, its folder is missing or not writable, or a
 // write fails. The new file has the archive attribute only.
-bool ReplaceWholeFile(const GbkText& path, const std::string& bytes);
+bool ReplaceWholeFile(const std::string& path, const std::string& bytes);
 
 // Sets the file's attributes to archive only (clears read-only, hidden, system).
-bool SetArchiveOnly(const GbkText& path);
+bool SetArchiveOnly(const std::string& path);
 
 // Folder of the running program's executable, without the trailing separator.
-GbkText ProgramFolder();
+std::string ProgramFolder();
 
 // The separator between a folder and a name on this platform ("\" on Windows).
 const char* PathSeparator();

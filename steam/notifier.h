@@ -1,11 +1,11 @@
 // How the program's logic shows a message to the user: a modal box owned by the
-// main window. The logic depends only on this interface; ui/ implements it with
-// the program's own message box, and tests can record what would be shown.
+// main window. The logic owns this interface; ui/ implements it with the
+// program's own message box, and tests record what would be shown.
 #pragma once
 
 #include "settings/gbk_text.h"
 
-namespace ui {
+namespace steam {
 
 // Message box styles (the Win32 values).
 constexpr unsigned kStyleNone = 0;
@@ -19,4 +19,4 @@ public:
     virtual int Show(const GbkText& text, const GbkText& title, unsigned style) = 0;
 };
 
-}  // namespace ui
+}  // namespace steam
