@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include "app/program.h"
-#include "platform/win_text.h"
+#include "settings/launch_settings.h"
 #include "steam/start_workflow.h"
+#include "steam/win/win_steam_system.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -26,6 +27,9 @@ public:
         return p_.regionList.CellText(p_.regionList.SelectedRow(), 1);
     }
     GbkText LaunchOptions() override { return p_.launchOptionsBox.Text(); }
+    void SaveLaunchOptions(const GbkText& options) override {
+        ::SaveLaunchOptions(p_.settings, options);
+    }
     void Wait(unsigned ms) override { ui::WaitDispatching(ms); }
     steam::Notifier& Notifier() override { return notifier_; }
     void EndProgram(int exitCode) override { app::EndProgram(exitCode); }
@@ -49,7 +53,8 @@ void StartUp() {
         // Only the start button's own click starts a run.
         if (event.handle != p.startButton.Handle()) return;
         static WorkflowHost host(p);
-        steam::StartWorkflow(host, p.settings, p.catalogue);
+        static steam::WinSteamSystem system(p.catalogue, host.Notifier(), ui::WaitDispatching);
+        steam::StartWorkflow(host, system);
     });
 
     p.mainWindow.SetEscapeCloses(kEscapeCloses);

@@ -36,66 +36,80 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const std::string& path, std::string* bytes) {
+ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
     bytes->clear();
-    if (path.empty()) return ReadStatus::kMissing;
+    if (path.empty()) return ReadResult{ReadStatus::kMissing, ENOENT};
     Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kFailed;
+        const int error = errno;
+        return ReadResult{(error == ENOENT || error == ENOTDIR) ? ReadStatus::kMissing
+                                                                 : ReadStatus::kFailed,
+                          static_cast<std::uint32_t>(error)};
     }
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return ReadStatus::kFailed;
+    if (fstat(fd.get(), &st) != 0) return ReadResult{ReadStatus::kFailed, static_cast<std::uint32_t>(errno)};
+    if (S_ISDIR(st.st_mode)) return ReadResult{ReadStatus::kFailed, EISDIR};
     bytes->reserve(static_cast<std::size_t>(st.st_size));  // one allocation, as on Windows
     char chunk[65536];
     for (;;) {
         const ssize_t got = read(fd.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             bytes->clear();
-            return ReadStatus::kFailed;
+            return ReadResult{ReadStatus::kFailed, static_cast<std::uint32_t>(error)};
         }
         if (got == 0) break;
         bytes->append(chunk, static_cast<std::size_t>(got));
     }
-    return ReadStatus::kOk;
+    return ReadResult{ReadStatus::kOk, 0};
 }
 
-bool ReplaceWholeFile(const std::string& path, const std::string& bytes) {
-    if (path.empty()) return false;
+WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
+    auto failed = [](WriteStep step, int error) {
+        return WriteResult{step, static_cast<std::uint32_t>(error)};
+    };
+    if (path.empty()) return failed(WriteStep::kCheck, ENOENT);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
+        if (S_ISDIR(st.st_mode)) return failed(WriteStep::kCheck, EISDIR);
+        if (!(st.st_mode & S_IWUSR)) return failed(WriteStep::kCheck, EACCES);
     }
     std::string temp = FolderOf(path) + "/.vnXXXXXX";
     Fd fd(mkstemp(temp.data()));
-    if (fd.get() < 0) return false;
-    bool ok = true;
+    if (fd.get() < 0) return failed(WriteStep::kCreateTemp, errno);
+    WriteResult result;
     std::size_t done = 0;
-    while (ok && done < bytes.size()) {
+    while (result && done < bytes.size()) {
         const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
+        if (n <= 0) result = failed(WriteStep::kWrite, n < 0 ? errno : EIO);
+        else done += static_cast<std::size_t>(n);
     }
-    ok = ok && fchmod(fd.get(), 0644) == 0 && fsync(fd.get()) == 0;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    if (result && (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0)) {
+        result = failed(WriteStep::kFlush, errno);
+    }
+    if (result && rename(temp.c_str(), path.c_str()) != 0) result = failed(WriteStep::kReplace, errno);
+    if (!result) unlink(temp.c_str());
+    return result;
 }
 
-bool SetArchiveOnly(const std::string& path) {
+bool SetArchiveOnly(const Path& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
     return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-std::string ProgramFolder() {
+// There are no mandatory locks here: nothing to wait out.
+bool IsBriefLock(std::uint32_t) { return false; }
+
+Path ProgramFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return std::string();
     return FolderOf(std::string(buffer, static_cast<std::size_t>(n)));
 }
 
-const char* PathSeparator() { return "/"; }
+platform::PathChar PathSeparator() { return '/'; }
 
 }  // namespace filestore

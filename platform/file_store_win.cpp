@@ -1,17 +1,61 @@
-// Win32 file layer: W functions with CP936 paths converted explicitly.
+// Win32 file layer: W functions on UTF-16 paths. Every OS call goes through the
+// table of file_syscalls.h so that a test can make any one of them fail.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/file_store.h"
+#include "platform/file_syscalls.h"
 #include "platform/win_handle.h"
-#include "platform/win_text.h"
 
 namespace filestore {
 namespace {
 
 using winhandle::FileHandle;
+
+constexpr FileSyscalls kSystemCalls = {
+    ::CreateFileW,      ::ReadFile,           ::WriteFile,          ::FlushFileBuffers,
+    ::MoveFileExW,      ::DeleteFileW,        ::GetTempFileNameW,   ::GetFileAttributesW,
+    ::SetFileAttributesW, ::GetFileSizeEx,
+};
+FileSyscalls calls = kSystemCalls;
+
+// The table's entries by name, for SetSyscall.
+struct Entry {
+    const char* name;
+    void** slot;
+    void* original;
+};
+Entry* FindEntry(const char* name) {
+    static Entry entries[] = {
+        {"CreateFileW", reinterpret_cast<void**>(&calls.CreateFileW),
+         reinterpret_cast<void*>(kSystemCalls.CreateFileW)},
+        {"ReadFile", reinterpret_cast<void**>(&calls.ReadFile),
+         reinterpret_cast<void*>(kSystemCalls.ReadFile)},
+        {"WriteFile", reinterpret_cast<void**>(&calls.WriteFile),
+         reinterpret_cast<void*>(kSystemCalls.WriteFile)},
+        {"FlushFileBuffers", reinterpret_cast<void**>(&calls.FlushFileBuffers),
+         reinterpret_cast<void*>(kSystemCalls.FlushFileBuffers)},
+        {"MoveFileExW", reinterpret_cast<void**>(&calls.MoveFileExW),
+         reinterpret_cast<void*>(kSystemCalls.MoveFileExW)},
+        {"DeleteFileW", reinterpret_cast<void**>(&calls.DeleteFileW),
+         reinterpret_cast<void*>(kSystemCalls.DeleteFileW)},
+        {"GetTempFileNameW", reinterpret_cast<void**>(&calls.GetTempFileNameW),
+         reinterpret_cast<void*>(kSystemCalls.GetTempFileNameW)},
+        {"GetFileAttributesW", reinterpret_cast<void**>(&calls.GetFileAttributesW),
+         reinterpret_cast<void*>(kSystemCalls.GetFileAttributesW)},
+        {"SetFileAttributesW", reinterpret_cast<void**>(&calls.SetFileAttributesW),
+         reinterpret_cast<void*>(kSystemCalls.SetFileAttributesW)},
+        {"GetFileSizeEx", reinterpret_cast<void**>(&calls.GetFileSizeEx),
+         reinterpret_cast<void*>(kSystemCalls.GetFileSizeEx)},
+    };
+    for (Entry& entry : entries) {
+        if (std::strcmp(entry.name, name) == 0) return &entry;
+    }
+    return nullptr;
+}
 
 bool IsMissingError(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -25,94 +69,143 @@ std::wstring FolderOf(const std::wstring& path) {
     return path.substr(0, cut);
 }
 
-bool WriteAll(HANDLE file, const std::string& bytes) {
+WriteResult Failed(WriteStep step, DWORD error) { return WriteResult{step, error}; }
+
+// Writes every byte. A write that reports fewer bytes goes on from there; one that
+// reports none at all is a failure (with no error code of its own: ERROR_WRITE_FAULT).
+WriteResult WriteAll(HANDLE file, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-            return false;
+        if (!calls.WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
+            return Failed(WriteStep::kWrite, GetLastError());
         }
+        if (written == 0 || written > chunk) return Failed(WriteStep::kWrite, ERROR_WRITE_FAULT);
         done += written;
     }
-    return true;
+    return WriteResult{};
+}
+
+// Removes our temporary file. Should the delete by name fail, the file is opened
+// for deletion on close instead, a second way that does not depend on the first.
+void RemoveTemp(const wchar_t* temp) {
+    if (calls.DeleteFileW(temp)) return;
+    calls.SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
+    FileHandle doomed(calls.CreateFileW(temp, DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE,
+                                        nullptr));
 }
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const std::string& path, std::string* bytes) {
+const FileSyscalls& Syscalls() { return calls; }
+
+bool SetSyscall(const char* name, void* fn) {
+    Entry* entry = FindEntry(name);
+    if (!entry) return false;
+    *entry->slot = fn ? fn : entry->original;
+    return true;
+}
+
+void ResetSyscalls() { calls = kSystemCalls; }
+
+ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
     bytes->clear();
-    if (path.empty()) return ReadStatus::kMissing;
-    FileHandle file(CreateFileW(wintext::Widen(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
+    if (path.empty()) return ReadResult{ReadStatus::kMissing, ERROR_INVALID_NAME};
+    FileHandle file(calls.CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        return ReadResult{IsMissingError(error) ? ReadStatus::kMissing : ReadStatus::kFailed,
+                          error};
+    }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
-        static_cast<unsigned long long>(size.QuadPart) > 0x7FFFFFFFull) {
-        return ReadStatus::kFailed;
+    if (!calls.GetFileSizeEx(file.Get(), &size)) return ReadResult{ReadStatus::kFailed, GetLastError()};
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > 0x7FFFFFFFull) {
+        return ReadResult{ReadStatus::kFailed, ERROR_FILE_TOO_LARGE};
     }
     bytes->resize(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
     while (done < bytes->size()) {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes->size() - done, 1u << 20));
-        if (!ReadFile(file.Get(), bytes->data() + done, want, &got, nullptr)) {
+        if (!calls.ReadFile(file.Get(), bytes->data() + done, want, &got, nullptr)) {
+            const DWORD error = GetLastError();
             bytes->clear();
-            return ReadStatus::kFailed;
+            return ReadResult{ReadStatus::kFailed, error};
         }
         if (got == 0) break;  // the file shrank meanwhile
         done += got;
     }
     bytes->resize(done);
-    return ReadStatus::kOk;
+    return ReadResult{ReadStatus::kOk, 0};
 }
 
-bool ReplaceWholeFile(const std::string& path, const std::string& bytes) {
-    if (path.empty()) return false;
-    const std::wstring target = wintext::Widen(path);
+WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
+    if (path.empty()) return Failed(WriteStep::kCheck, ERROR_INVALID_NAME);
 
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const DWORD attributes = calls.GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failed(WriteStep::kCheck, ERROR_DIRECTORY);
+        if (attributes & FILE_ATTRIBUTE_READONLY) return Failed(WriteStep::kCheck, ERROR_ACCESS_DENIED);
         // Refuse a target that someone holds open: this exclusive open fails with a
         // sharing violation then, and the replace below would not be atomic for them.
-        FileHandle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe) return false;
+        FileHandle probe(calls.CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe) return Failed(WriteStep::kCheck, GetLastError());
     }
 
     wchar_t temp[MAX_PATH + 16] = {};
-    if (!GetTempFileNameW(FolderOf(target).c_str(), L"vn", 0, temp)) return false;
-    bool ok = false;
-    {
-        FileHandle file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_ARCHIVE, nullptr));
-        ok = file && WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+    if (!calls.GetTempFileNameW(FolderOf(path).c_str(), L"vn", 0, temp)) {
+        return Failed(WriteStep::kCreateTemp, GetLastError());
     }
-    ok = ok && MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileW(temp);
-    return ok;
+    // GetTempFileNameW has made the file; from here on every failure removes it.
+    WriteResult result;
+    {
+        FileHandle file(calls.CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_ARCHIVE, nullptr));
+        if (!file) {
+            result = Failed(WriteStep::kCreateTemp, GetLastError());
+        } else {
+            result = WriteAll(file.Get(), bytes);
+            if (result && !calls.FlushFileBuffers(file.Get())) {
+                result = Failed(WriteStep::kFlush, GetLastError());
+            }
+        }
+    }
+    if (result && !calls.MoveFileExW(temp, path.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result = Failed(WriteStep::kReplace, GetLastError());
+    }
+    if (!result) RemoveTemp(temp);
+    return result;
 }
 
-bool SetArchiveOnly(const std::string& path) {
-    return SetFileAttributesW(wintext::Widen(path).c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
+bool SetArchiveOnly(const Path& path) {
+    return calls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
-std::string ProgramFolder() {
+bool IsBriefLock(std::uint32_t error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+Path ProgramFolder() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::string();
+        if (n == 0) return Path();
         if (n < buffer.size()) {
-            std::wstring full(buffer.data(), n);
+            const std::wstring full(buffer.data(), n);
             const auto cut = full.find_last_of(L'\\');
-            return wintext::Narrow(cut == std::wstring::npos ? std::wstring() : full.substr(0, cut));
+            return cut == std::wstring::npos ? Path() : full.substr(0, cut);
         }
         buffer.resize(buffer.size() * 2);
     }
 }
 
-const char* PathSeparator() { return "\\"; }
+platform::PathChar PathSeparator() { return L'\\'; }
 
 }  // namespace filestore

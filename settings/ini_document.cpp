@@ -84,10 +84,10 @@ int IniDocument::ListKeys(const GbkText& section, std::vector<GbkText>* keys) co
     return static_cast<int>(keys->size());
 }
 
-bool IniDocument::LoadFile(const GbkText& fileName, bool bindFile) {
+bool IniDocument::LoadFile(const platform::Path& fileName, bool bindFile) {
     if (bindFile) boundFile_ = fileName;
     std::string bytes;
-    if (filestore::ReadWholeFile(fileName, &bytes) != filestore::ReadStatus::kOk) return false;
+    if (filestore::ReadWholeFile(fileName, &bytes).status != filestore::ReadStatus::kOk) return false;
 
     // A line ends at CR, LF or CR LF. The scan steps over two-byte characters like
     // every other split of the program's text.
@@ -109,9 +109,10 @@ bool IniDocument::LoadFile(const GbkText& fileName, bool bindFile) {
     return true;
 }
 
-bool IniDocument::SaveFile(const GbkText& fileName) const {
-    if (gbk::IsBlank(fileName)) return false;
-    return filestore::ReplaceWholeFile(fileName, ToText());
+bool IniDocument::SaveFile(const platform::Path& fileName) const {
+    // A name of spaces only is no file name.
+    if (fileName.find_first_not_of(platform::PathChar(' ')) == platform::Path::npos) return false;
+    return filestore::ReplaceWholeFile(fileName, ToText()).ok();
 }
 
 bool IniDocument::LoadText(const GbkText& text) {

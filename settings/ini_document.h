@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/path.h"
 #include "settings/gbk_text.h"
 
 // One key of one section. All three are owned copies, stored exactly as passed in.
@@ -61,13 +62,13 @@ class IniDocument {
     // Merges the file's lines into the document; a line ends at CR, LF or CR LF. With
     // bindFile the name is kept as the bound file, whether or not the read succeeds.
     // False when the file is missing or unreadable; the content is then unchanged.
-    virtual bool LoadFile(const GbkText& fileName, bool bindFile);
+    virtual bool LoadFile(const platform::Path& fileName, bool bindFile);
 
     // Writes exactly ToText() (no byte-order mark, no NUL). The old file is replaced
     // in one step, never truncated first: on any failure (blank name, read-only
     // target, target held open, missing folder, failed write) it stays byte-identical
     // and the result is false.
-    virtual bool SaveFile(const GbkText& fileName) const;
+    virtual bool SaveFile(const platform::Path& fileName) const;
 
     // Merges the text's lines into the document; lines are split at CR LF only, so a
     // lone CR or LF stays inside its line. False for an empty text.
@@ -84,5 +85,5 @@ class IniDocument {
 
     std::vector<IniEntry> entries_;  // in the order each pair was first set
     std::vector<GbkText> sections_;  // in the order each section got its first entry
-    GbkText boundFile_;              // saved to on destruction when not empty
+    platform::Path boundFile_;       // saved to on destruction when not empty
 };

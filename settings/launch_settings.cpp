@@ -3,18 +3,20 @@
 
 #include "platform/file_store.h"
 
-GbkText LaunchSettingsPath() {
-    return filestore::ProgramFolder() + filestore::PathSeparator() + kLaunchSettingsFileName;
+platform::Path LaunchSettingsPath() {
+    return filestore::ProgramFolder() + filestore::PathSeparator() +
+           platform::AsciiPath(kLaunchSettingsFileName);
 }
 
-GbkText LoadLaunchOptions(IniDocument& settings, const GbkText& path) {
+GbkText LoadLaunchOptions(IniDocument& settings, const platform::Path& path) {
     // A missing or unreadable file leaves the document empty, and the default applies.
     settings.LoadFile(path, false);
     GbkText options = settings.GetValue(kLaunchSection, kLaunchKey);
     return options.empty() ? GbkText(kDefaultLaunchOptions) : options;
 }
 
-void SaveLaunchOptions(IniDocument& settings, const GbkText& boxText, const GbkText& path) {
+void SaveLaunchOptions(IniDocument& settings, const GbkText& boxText,
+                       const platform::Path& path) {
     settings.SetValue(kLaunchSection, kLaunchKey, boxText);
     settings.SaveFile(path);
 }

@@ -2,6 +2,7 @@
 // Steam, key parameter. Read at window set-up, written at Start.
 #pragma once
 
+#include "platform/path.h"
 #include "settings/gbk_text.h"
 #include "settings/ini_document.h"
 
@@ -11,14 +12,15 @@ constexpr const char* kLaunchKey = "parameter";
 constexpr const char* kDefaultLaunchOptions = "-udp -nofriendsui";
 
 // The program's folder + separator + file name. Built anew at each call; nothing caches it.
-GbkText LaunchSettingsPath();
+platform::Path LaunchSettingsPath();
 
 // Window set-up: loads the file (unbound) into the settings document and gives the
 // stored options, or the default when the file, key or value is missing or empty.
 // Writes nothing. The path argument is evaluated at each call.
-GbkText LoadLaunchOptions(IniDocument& settings, const GbkText& path = LaunchSettingsPath());
+GbkText LoadLaunchOptions(IniDocument& settings,
+                          const platform::Path& path = LaunchSettingsPath());
 
 // Start: stores the box text exactly as typed (an empty box stores an empty value)
 // and saves the document. A failed save is silent; the launch uses the box text.
 void SaveLaunchOptions(IniDocument& settings, const GbkText& boxText,
-                       const GbkText& path = LaunchSettingsPath());
+                       const platform::Path& path = LaunchSettingsPath());

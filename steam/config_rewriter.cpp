@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_store.h"
 #include "settings/server_catalogue.h"
@@ -148,20 +149,27 @@ std::string RewriteConfigText(std::string_view bytes, std::string_view endpoints
     return out;
 }
 
-ConfigRewriter::ConfigRewriter(const IniDocument& catalogue, steam::Notifier& notifier)
-    : catalogue_(catalogue), notifier_(notifier) {}
+ConfigRewriter::ConfigRewriter(const IniDocument& catalogue, steam::Notifier& notifier,
+                               std::function<void(unsigned)> wait)
+    : catalogue_(catalogue), notifier_(notifier), wait_(std::move(wait)) {}
 
-void ConfigRewriter::Rewrite(const GbkText& path, const GbkText& region) const {
+bool ConfigRewriter::Rewrite(const platform::Path& path, const GbkText& region) const {
     // A read-only file would make the replace below fail; clearing the attribute
     // first is what lets it through. For a missing file this fails, harmlessly.
     filestore::SetArchiveOnly(path);
 
     std::string bytes;
-    if (filestore::ReadWholeFile(path, &bytes) == filestore::ReadStatus::kFailed) {
+    const filestore::ReadResult read = RetryBriefLocks(
+        [&] { return filestore::ReadWholeFile(path, &bytes); },
+        [](const filestore::ReadResult& r) {
+            return r.status == filestore::ReadStatus::kFailed && filestore::IsBriefLock(r.error);
+        },
+        wait_);
+    if (read.status == filestore::ReadStatus::kFailed) {
         // The file is there but unreadable (held open without sharing, a folder, no
         // access): writing our empty reading of it back would wipe the user's config.
         notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
-        return;
+        return false;
     }
 
     const GbkText endpoints = catalogue_.GetValue(kCatalogueSection, region);
@@ -169,7 +177,13 @@ void ConfigRewriter::Rewrite(const GbkText& path, const GbkText& region) const {
     const GbkText hostText = host ? host : "";
     const std::string rewritten =
         RewriteConfigText(bytes, endpoints, host ? &hostText : nullptr, CmHostPattern());
-    if (!filestore::ReplaceWholeFile(path, rewritten)) {
+    const filestore::WriteResult written = RetryBriefLocks(
+        [&] { return filestore::ReplaceWholeFile(path, rewritten); },
+        [](const filestore::WriteResult& r) { return !r.ok() && filestore::IsBriefLock(r.error); },
+        wait_);
+    if (!written) {
         notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
+        return false;
     }
+    return true;
 }

@@ -2,14 +2,13 @@
 // open, except a successful launch, which ends the program.
 #include "steam/start_workflow.h"
 
-#include "settings/launch_settings.h"
-#include "steam/config_rewriter.h"
-#include "steam/win/steam_services.h"
+#include <vector>
 
 namespace steam {
 namespace {
 
-constexpr char kSteamProcess[] = "steam.exe";
+constexpr char kConfigFolder[] = "\\config\\";
+constexpr char kConfigFile[] = "config.vdf";
 constexpr char kPendingCopyFragment[] = "config.vdf.async";
 constexpr unsigned kSettleMs = 500;
 
@@ -40,56 +39,70 @@ public:
     RunGuard& operator=(const RunGuard&) = delete;
 };
 
-void Run(StartWorkflowHost& host, IniDocument& settings, const IniDocument& catalogue) {
+RunOutcome Run(StartWorkflowHost& host, SteamSystem& system) {
     steam::Notifier& notifier = host.Notifier();
     if (!host.HasSelectedRegion()) {
-        notifier.Show(kNoRegionText, GbkText(), steam::kStyleNone);
-        return;
+        notifier.Show(kNoRegionText, GbkText(), kStyleNone);
+        return RunOutcome::kNoRegion;
     }
 
     // The options are kept from here on, even when a later step stops the run.
-    SaveLaunchOptions(settings, host.LaunchOptions());
+    host.SaveLaunchOptions(host.LaunchOptions());
 
-    TerminateByName(kSteamProcess);
+    system.StopSteam();
     host.Wait(kSettleMs);
-    if (FindProcessId(kSteamProcess) != -1) {
-        notifier.Show(kStillRunningText, kStillRunningTitle, steam::kStyleInformation);
-        return;
+    if (system.SteamRunning()) {
+        notifier.Show(kStillRunningText, kStillRunningTitle, kStyleInformation);
+        return RunOutcome::kSteamRunning;
     }
-    if (ReadSteamPath().empty()) {
-        notifier.Show(kNoSteamPathText, kNoSteamPathTitle, steam::kStyleInformation);
-        return;
+    if (system.ReadSteamPath().empty()) {
+        notifier.Show(kNoSteamPathText, kNoSteamPathTitle, kStyleInformation);
+        return RunOutcome::kNoSteamPath;
     }
 
-    const ConfigRewriter rewriter(catalogue, notifier);
-    const std::vector<GbkText> names = ListFiles(ConfigFolderPath());
-    rewriter.Rewrite(ConfigFilePath(), host.SelectedRegion());
-    for (const GbkText& name : names) {
-        if (gbk::Contains(name, kPendingCopyFragment)) {
-            rewriter.Rewrite(ConfigEntryPath(name), host.SelectedRegion());
+    // The registry is read again at every use, as everywhere in the program.
+    const std::vector<Path> names = system.ListFiles(ConfigFolderOf(system.ReadSteamPath()));
+    system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
+                         host.SelectedRegion());
+    for (const Path& name : names) {
+        if (IsPendingCopy(name)) {
+            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name),
+                                 host.SelectedRegion());
         }
     }
 
     host.Wait(kSettleMs);
     // The box is read again: an edit made during the waits is what Steam gets.
-    const GbkText commandLine = SteamCommandLine(ReadSteamExe(), host.LaunchOptions());
-    if (Launch(ReadSteamExe(), ReadSteamPath(), 0, commandLine) == 0) {
-        notifier.Show(kLaunchFailedText, kLaunchFailedTitle, steam::kStyleInformation);
-        return;
+    const Path commandLine = SteamCommandLine(system.ReadSteamExe(), host.LaunchOptions());
+    if (!system.Launch(system.ReadSteamExe(), system.ReadSteamPath(), commandLine)) {
+        notifier.Show(kLaunchFailedText, kLaunchFailedTitle, kStyleInformation);
+        return RunOutcome::kLaunchFailed;
     }
     host.EndProgram(0);
+    return RunOutcome::kLaunched;
 }
 
 }  // namespace
 
-GbkText SteamCommandLine(const GbkText& steamExe, const GbkText& options) {
-    return "\"" + steamExe + "\" " + options;
+Path SteamCommandLine(const Path& steamExe, const GbkText& options) {
+    return platform::AsciiPath("\"") + steamExe + platform::AsciiPath("\" ") +
+           platform::TextToPath(options);
 }
 
-void StartWorkflow(StartWorkflowHost& host, IniDocument& settings, const IniDocument& catalogue) {
-    if (runInProgress) return;
+Path ConfigFolderOf(const Path& steamPath) {
+    return platform::ToBackslashes(steamPath + platform::AsciiPath(kConfigFolder));
+}
+
+Path ConfigFileOf(const Path& steamPath, const Path& name) {
+    return platform::ToBackslashes(steamPath + platform::AsciiPath(kConfigFolder) + name);
+}
+
+bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }
+
+RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system) {
+    if (runInProgress) return RunOutcome::kIgnored;
     RunGuard guard;
-    Run(host, settings, catalogue);
+    return Run(host, system);
 }
 
 }  // namespace steam

@@ -10,8 +10,8 @@
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
+#include "recording_notifier.h"
 #include "test_files.h"
-#include "steam/notifier.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -31,31 +31,19 @@ using testfiles::Gbk;
 using testfiles::IsReadOnly;
 using testfiles::ReadBytes;
 using testfiles::ReadFixture;
+using testfiles::RecordingNotifier;
 using testfiles::SetReadOnly;
 using testfiles::TempFolder;
 using testfiles::ToFsPath;
 using testfiles::WriteBytes;
 
-// Records what the user would be shown instead of opening a box.
-class RecordingNotifier : public steam::Notifier {
-  public:
-    struct Notice {
-        GbkText text, title;
-        unsigned style;
-    };
-    int Show(const GbkText& text, const GbkText& title, unsigned style) override {
-        shown.push_back({text, title, style});
-        return 0;
-    }
-    std::vector<Notice> shown;
-};
-
 class ConfigRewriterFile : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(catalogue_.LoadText(GbkText(ServerCatalogue()))); }
 
-    void Rewrite(const GbkText& path, const GbkText& region) {
-        ConfigRewriter(catalogue_, notifier_).Rewrite(path, region);
+    bool Rewrite(const platform::Path& path, const GbkText& region) {
+        return ConfigRewriter(catalogue_, notifier_, [this](unsigned ms) { waits_.push_back(ms); })
+            .Rewrite(path, region);
     }
 
     // Exactly one write-failure message, with its exact texts and style.
@@ -67,22 +55,23 @@ class ConfigRewriterFile : public testing::Test {
     }
 
     const GbkText kHongKong = Gbk("香港");
+    std::vector<unsigned> waits_;  // the waits asked for, in order
     IniDocument catalogue_;
     RecordingNotifier notifier_;
     TempFolder folder_;
 };
 
 TEST_F(ConfigRewriterFile, RewritesWithTheBuiltInCatalogue) {
-    const GbkText path = folder_.File("config.vdf");
+    const platform::Path path = folder_.File("config.vdf");
     WriteBytes(path, ReadFixture("steam", "config.vdf"));
     Rewrite(path, kHongKong);
     EXPECT_EQ(ReadBytes(path), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
-    EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"}) << "temporary file left behind";
+    EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")}) << "temporary file left behind";
 }
 
 TEST_F(ConfigRewriterFile, ReadOnlyFileIsRewrittenAndLeftWritable) {
-    const GbkText path = folder_.File("config.vdf");
+    const platform::Path path = folder_.File("config.vdf");
     WriteBytes(path, ReadFixture("steam", "config.vdf"));
     SetReadOnly(path);
     Rewrite(path, kHongKong);
@@ -92,7 +81,7 @@ TEST_F(ConfigRewriterFile, ReadOnlyFileIsRewrittenAndLeftWritable) {
 }
 
 TEST_F(ConfigRewriterFile, RegionOutsideBothTablesEmptiesTheListAndDropsHostLines) {
-    const GbkText path = folder_.File("config.vdf");
+    const platform::Path path = folder_.File("config.vdf");
     WriteBytes(path,
                "{\n\t\"CM\"\t\t\"1.1.1.1:27017\"\n\t\"cm4-sgp1.cm.steampowered.com:27022\"\n}\n");
     Rewrite(path, Gbk("火星"));
@@ -101,7 +90,7 @@ TEST_F(ConfigRewriterFile, RegionOutsideBothTablesEmptiesTheListAndDropsHostLine
 }
 
 TEST_F(ConfigRewriterFile, MissingFileInAnExistingFolderBecomesEmpty) {
-    const GbkText path = folder_.File("config.vdf.async_17");
+    const platform::Path path = folder_.File("config.vdf.async_17");
     Rewrite(path, kHongKong);
     ASSERT_TRUE(fs::is_regular_file(ToFsPath(path)));
     EXPECT_EQ(fs::file_size(ToFsPath(path)), 0u);
@@ -109,7 +98,7 @@ TEST_F(ConfigRewriterFile, MissingFileInAnExistingFolderBecomesEmpty) {
 }
 
 TEST_F(ConfigRewriterFile, MissingFolderShowsTheMessageAndCreatesNothing) {
-    const GbkText missing = folder_.File("nofolder");
+    const platform::Path missing = folder_.File("nofolder");
     Rewrite(FromFsPath(ToFsPath(missing) / "config.vdf"), kHongKong);
     ExpectWriteFailedShownOnce();
     EXPECT_FALSE(fs::exists(ToFsPath(missing)));
@@ -117,19 +106,19 @@ TEST_F(ConfigRewriterFile, MissingFolderShowsTheMessageAndCreatesNothing) {
 }
 
 TEST_F(ConfigRewriterFile, FolderPathThatIsAFileShowsTheMessage) {
-    const GbkText notAFolder = folder_.File("steam");
+    const platform::Path notAFolder = folder_.File("steam");
     WriteBytes(notAFolder, "plain file\n");
     Rewrite(FromFsPath(ToFsPath(notAFolder) / "config.vdf"), kHongKong);
     ExpectWriteFailedShownOnce();
     EXPECT_EQ(ReadBytes(notAFolder), "plain file\n");
-    EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"steam"});
+    EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("steam")});
 }
 
 #ifndef _WIN32
 // A link that points at itself exists but cannot be opened; the replace alone would
 // succeed here, so only the rewriter's own check keeps it from being overwritten.
 TEST_F(ConfigRewriterFile, PathThatCannotBeOpenedIsNotReplaced) {
-    const GbkText path = folder_.File("config.vdf");
+    const platform::Path path = folder_.File("config.vdf");
     ASSERT_EQ(symlink("config.vdf", path.c_str()), 0);
     Rewrite(path, kHongKong);
     ExpectWriteFailedShownOnce();
@@ -142,10 +131,10 @@ TEST_F(ConfigRewriterFile, PathThatCannotBeOpenedIsNotReplaced) {
 // The file layer refuses to take in a file of more than 2 GB; such a file must
 // not be replaced by the empty reading of it (the replace alone would succeed).
 TEST_F(ConfigRewriterFile, FileTooLargeToReadIsNotReplaced) {
-    const GbkText path = folder_.File("config.vdf");
+    const platform::Path path = folder_.File("config.vdf");
     const long long kSize = 3ll << 30;  // sparse: no disk space is used
     {
-        winhandle::FileHandle file(CreateFileW(wintext::Widen(path).c_str(), GENERIC_WRITE, 0,
+        winhandle::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0,
                                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                                nullptr));
         ASSERT_TRUE(file);
@@ -157,7 +146,7 @@ TEST_F(ConfigRewriterFile, FileTooLargeToReadIsNotReplaced) {
     Rewrite(path, kHongKong);
     ExpectWriteFailedShownOnce();
     EXPECT_EQ(fs::file_size(ToFsPath(path)), static_cast<std::uintmax_t>(kSize));
-    EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"});
+    EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")});
 }
 
 // Another program holds the file open. With no sharing at all even the read fails;
@@ -171,11 +160,11 @@ TEST_F(ConfigRewriterFile, FileHeldOpenByAnotherHandleKeepsItsBytes) {
     for (const auto& holder : holders) {
         SCOPED_TRACE(holder.name);
         notifier_.shown.clear();
-        const GbkText path = folder_.File("config.vdf");
+        const platform::Path path = folder_.File("config.vdf");
         const std::string original = ReadFixture("steam", "config.vdf");
         WriteBytes(path, original);
         {
-            winhandle::FileHandle held(CreateFileW(wintext::Widen(path).c_str(), GENERIC_READ,
+            winhandle::FileHandle held(CreateFileW(path.c_str(), GENERIC_READ,
                                                    holder.share, nullptr, OPEN_EXISTING,
                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(held);
@@ -183,7 +172,7 @@ TEST_F(ConfigRewriterFile, FileHeldOpenByAnotherHandleKeepsItsBytes) {
         }
         ExpectWriteFailedShownOnce();
         EXPECT_EQ(ReadBytes(path), original);
-        EXPECT_EQ(folder_.Names(), std::vector<GbkText>{"config.vdf"});
+        EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")});
     }
 }
 #endif

@@ -15,7 +15,8 @@ if(WIN32)
     test_second_steam_still_running
     test_missing_steam_path
     test_launch_failure_keeps_window
-    test_about_menu_and_escape)
+    test_about_menu_and_escape
+    test_folders_named_outside_cp936)
   foreach(case ${e2e_cases})
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py

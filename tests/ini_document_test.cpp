@@ -208,7 +208,7 @@ TEST(IniCopy, CopiesAreDeepBothWays) {
 class IniFile : public testing::Test {
   protected:
     TempFolder folder_;
-    GbkText path_ = folder_.File("doc.ini");
+    platform::Path path_ = folder_.File("doc.ini");
 };
 
 TEST_F(IniFile, LineEndsAtCrLfOrCrLf) {
@@ -248,7 +248,7 @@ TEST_F(IniFile, UnreadableOrMissingFileLeavesTheDocumentAlone) {
     EXPECT_FALSE(doc.LoadFile(folder_.File("missing.ini"), false));
     EXPECT_FALSE(doc.LoadFile(folder_.File("no-folder/x.ini"), false));
     EXPECT_FALSE(doc.LoadFile(folder_.Path(), false));  // a folder is not a file
-    EXPECT_FALSE(doc.LoadFile("", false));
+    EXPECT_FALSE(doc.LoadFile(platform::Path(), false));
     EXPECT_EQ(doc.ToText(), "[A]\r\nk=1\r\n\r\n");
     EXPECT_EQ(doc.GetValue("Steam", "parameter"), "");
 }
@@ -275,9 +275,9 @@ TEST_F(IniFile, EmptyDocumentSavesZeroBytes) {
 TEST_F(IniFile, SaveFailsForBlankNameOrMissingFolder) {
     IniDocument doc;
     doc.SetValue("A", "k", "1");
-    EXPECT_FALSE(doc.SaveFile(""));
-    EXPECT_FALSE(doc.SaveFile("  "));
-    const GbkText inMissingFolder = folder_.File("no-folder/doc.ini");
+    EXPECT_FALSE(doc.SaveFile(platform::Path()));
+    EXPECT_FALSE(doc.SaveFile(platform::AsciiPath("  ")));
+    const platform::Path inMissingFolder = folder_.File("no-folder/doc.ini");
     EXPECT_FALSE(doc.SaveFile(inMissingFolder));
     EXPECT_FALSE(testfiles::Exists(inMissingFolder));
 }
@@ -305,7 +305,7 @@ TEST_F(IniFile, TargetHeldOpenByAnotherHandle) {
     IniDocument doc;
     doc.SetValue("Steam", "parameter", "new");
     {
-        winhandle::FileHandle holder(CreateFileW(wintext::Widen(path_).c_str(),
+        winhandle::FileHandle holder(CreateFileW(path_.c_str(),
                                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);

@@ -17,11 +17,11 @@ using testfiles::TempFolder;
 using testfiles::WriteBytes;
 
 TEST(LaunchSettingsPath, ProgramFolderThenTheFileName) {
-    const GbkText path = LaunchSettingsPath();
-    EXPECT_EQ(path,
-              filestore::ProgramFolder() + filestore::PathSeparator() + "Steam_parameter.ini");
+    const platform::Path path = LaunchSettingsPath();
+    EXPECT_EQ(path, filestore::ProgramFolder() + filestore::PathSeparator() +
+                        platform::AsciiPath("Steam_parameter.ini"));
 #ifdef _WIN32
-    const std::string suffix = "\\Steam_parameter.ini";
+    const std::wstring suffix = L"\\Steam_parameter.ini";
     ASSERT_GT(path.size(), suffix.size());
     EXPECT_EQ(path.substr(path.size() - suffix.size()), suffix);
 #endif
@@ -32,7 +32,7 @@ TEST(LaunchSettingsPath, ProgramFolderThenTheFileName) {
 class LaunchSettings : public testing::TestWithParam<bool> {
   protected:
     TempFolder folder_{GetParam() ? Gbk("启动器 设置") : GbkText()};
-    GbkText path_ = folder_.File("Steam_parameter.ini");
+    platform::Path path_ = folder_.File("Steam_parameter.ini");
 
     // Start in one run, window set-up in the next: fresh documents each time.
     GbkText SaveThenNextRunShows(const GbkText& boxText) {

@@ -133,7 +133,7 @@ TEST_F(SteamRegistry, ReadsTextValuesAsStoredAndNothingElse) {
         const char* what;
         DWORD type;
         std::vector<BYTE> data;
-        GbkText expected;
+        std::wstring expected;
     };
     auto bytesOf = [](const std::wstring& text, std::size_t extraBytes) {
         std::vector<BYTE> bytes(text.size() * sizeof(wchar_t) + extraBytes, 0);
@@ -145,21 +145,23 @@ TEST_F(SteamRegistry, ReadsTextValuesAsStoredAndNothingElse) {
     const std::vector<BYTE> dwordC = {0x43, 0, 0, 0};  // reads as L"C" if taken for text
     const std::vector<Case> cases = {
         {"forward slashes", REG_SZ, bytesOf(L"C:/Program Files (x86)/Steam", 2),
-         "C:/Program Files (x86)/Steam"},
+         L"C:/Program Files (x86)/Steam"},
         {"expand string, not expanded", REG_EXPAND_SZ, bytesOf(L"%SystemRoot%\\x", 2),
-         "%SystemRoot%\\x"},
-        {"dword", REG_DWORD, dwordC, ""},
-        {"binary", REG_BINARY, bytesOf(L"abc", 2), ""},
-        {"multi string", REG_MULTI_SZ, bytesOf(std::wstring(L"a\0b\0", 4), 2), ""},
-        {"no terminating NUL", REG_SZ, bytesOf(L"abc", 0), "abc"},
-        {"odd byte count", REG_SZ, bytesOf(L"abc", 1), "abc"},
-        {"embedded NUL", REG_SZ, bytesOf(std::wstring(L"abc\0def", 7), 2), "abc"},
-        {"empty", REG_SZ, bytesOf(L"", 2), ""},
-        {"1024 bytes, no NUL", REG_SZ, bytesOf(exactly512, 0), GbkText(512, 'y')},
-        {"1024 bytes and a NUL", REG_SZ, bytesOf(exactly512, 2), GbkText(512, 'y')},
-        {"over 1024 bytes", REG_SZ, bytesOf(longText, 2), "D:\\" + GbkText(3000, 'x')},
-        {"chinese", REG_SZ, bytesOf(L"D:\\\u6E38\u620F\\Steam", 2),
-         GbkText("D:\\") + kYouxi + "\\Steam"},
+         L"%SystemRoot%\\x"},
+        {"dword", REG_DWORD, dwordC, L""},
+        {"binary", REG_BINARY, bytesOf(L"abc", 2), L""},
+        {"multi string", REG_MULTI_SZ, bytesOf(std::wstring(L"a\0b\0", 4), 2), L""},
+        {"no terminating NUL", REG_SZ, bytesOf(L"abc", 0), L"abc"},
+        {"odd byte count", REG_SZ, bytesOf(L"abc", 1), L"abc"},
+        {"embedded NUL", REG_SZ, bytesOf(std::wstring(L"abc\0def", 7), 2), L"abc"},
+        {"empty", REG_SZ, bytesOf(L"", 2), L""},
+        {"1024 bytes, no NUL", REG_SZ, bytesOf(exactly512, 0), exactly512},
+        {"1024 bytes and a NUL", REG_SZ, bytesOf(exactly512, 2), exactly512},
+        {"over 1024 bytes", REG_SZ, bytesOf(longText, 2), longText},
+        {"chinese", REG_SZ, bytesOf(L"D:\\\u6E38\u620F\\Steam", 2), L"D:\\\u6E38\u620F\\Steam"},
+        // Outside code page 936: it must come back exactly, not as "?".
+        {"beyond CP936", REG_SZ, bytesOf(L"C:\\Spiele\u00EB \u0151 \U0001F3AE\\Steam", 2),
+         L"C:\\Spiele\u00EB \u0151 \U0001F3AE\\Steam"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,54 +169,37 @@ TEST_F(SteamRegistry, ReadsTextValuesAsStoredAndNothingElse) {
         SetRaw(L"SteamExe", c.type, c.data.data(), c.data.size());
         EXPECT_EQ(steam::ReadSteamPath(), c.expected);
         EXPECT_EQ(steam::ReadSteamExe(), c.expected);
-        EXPECT_EQ(steam::ReadRegistryText("Software\\Valve\\Steam\\SteamPath"), c.expected);
+        EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam\\SteamPath"), c.expected);
     }
 }
 
 TEST_F(SteamRegistry, EachValueIsReadFromItsOwnName) {
     SetText(L"SteamPath", L"c:/program files (x86)/steam");
     SetText(L"SteamExe", L"c:/program files (x86)/steam/steam.exe");
-    EXPECT_EQ(steam::ReadSteamPath(), "c:/program files (x86)/steam");
-    EXPECT_EQ(steam::ReadSteamExe(), "c:/program files (x86)/steam/steam.exe");
+    EXPECT_EQ(steam::ReadSteamPath(), L"c:/program files (x86)/steam");
+    EXPECT_EQ(steam::ReadSteamExe(), L"c:/program files (x86)/steam/steam.exe");
 }
 
 TEST_F(SteamRegistry, MissingKeyOrValueReadsEmpty) {
-    EXPECT_EQ(steam::ReadSteamPath(), "");  // SetUp removed both values
-    EXPECT_EQ(steam::ReadSteamExe(), "");
-    EXPECT_EQ(steam::ReadRegistryText("Software\\Valve\\VarnockNoSuchKey\\SteamPath"), "");
-    EXPECT_EQ(steam::ReadRegistryText("VarnockNoSuchValue"), "");
+    EXPECT_EQ(steam::ReadSteamPath(), L"");  // SetUp removed both values
+    EXPECT_EQ(steam::ReadSteamExe(), L"");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath"), L"");
+    EXPECT_EQ(steam::ReadRegistryString("VarnockNoSuchValue"), L"");
 }
 
 TEST_F(SteamRegistry, SplitsAtTheLastBackslashCharacterNotATrailByte) {
     SetText(kBackslashTrailName, L"found");
-    EXPECT_EQ(steam::ReadRegistryText(GbkText("Software\\Valve\\Steam\\") + kBackslashTrailGbk),
-              "found");
-}
-
-TEST_F(SteamRegistry, ConfigPathsUseBackslashesOnlyAndLeaveTheValueAlone) {
-    // "C:/游戏/蒸汽 Steam"
-    SetText(L"SteamPath", L"C:/\u6E38\u620F/\u84B8\u6C7D Steam");
-    const GbkText root = GbkText("C:\\") + kYouxi + "\\" + kZhengqi + " Steam";
-    EXPECT_EQ(steam::ConfigFilePath(), root + "\\config\\config.vdf");
-    EXPECT_EQ(steam::ConfigFolderPath(), root + "\\config\\");
-    EXPECT_EQ(steam::ConfigEntryPath("config.vdf.async1"), root + "\\config\\config.vdf.async1");
-    EXPECT_EQ(steam::ConfigEntryPath("a/b"), root + "\\config\\a\\b");
-    EXPECT_EQ(steam::ReadSteamPath(), GbkText("C:/") + kYouxi + "/" + kZhengqi + " Steam");
-
-    EXPECT_EQ(steam::NormalizePath(""), "");
-    EXPECT_EQ(steam::NormalizePath("//a/"), "\\\\a\\");
+    EXPECT_EQ(steam::ReadRegistryString(GbkText("Software\\Valve\\Steam\\") + kBackslashTrailGbk),
+              L"found");
 }
 
 TEST_F(SteamRegistry, PathsFollowTheRegistryAtEveryCall) {
     SetText(L"SteamPath", L"C:\\One");
-    EXPECT_EQ(steam::ConfigFilePath(), "C:\\One\\config\\config.vdf");
+    EXPECT_EQ(steam::ReadSteamPath(), L"C:\\One");
     SetText(L"SteamPath", L"D:\\Two");
-    EXPECT_EQ(steam::ConfigFilePath(), "D:\\Two\\config\\config.vdf");
-    EXPECT_EQ(steam::ConfigFolderPath(), "D:\\Two\\config\\");
-    EXPECT_EQ(steam::ConfigEntryPath("x"), "D:\\Two\\config\\x");
+    EXPECT_EQ(steam::ReadSteamPath(), L"D:\\Two");
     RegDeleteValueW(key_.Get(), L"SteamPath");
-    EXPECT_EQ(steam::ReadSteamPath(), "");
-    EXPECT_EQ(steam::ConfigFolderPath(), "\\config\\");
+    EXPECT_EQ(steam::ReadSteamPath(), L"");
 }
 
 // ---------------------------------------------------------------------------
@@ -277,10 +262,10 @@ std::wstring PlaceFakeSteam(const std::wstring& folder, const std::wstring& name
 
 // Waits for fake_steam's record next to exePath and gives its lines.
 std::vector<std::string> WaitForRecord(const std::wstring& exePath) {
-    const GbkText recordPath = wintext::Narrow(exePath + L".record.txt");
+    const std::wstring recordPath = exePath + L".record.txt";
     std::string bytes;
     for (int i = 0; i < 200; ++i) {
-        if (filestore::ReadWholeFile(recordPath, &bytes) == filestore::ReadStatus::kOk) {
+        if (filestore::ReadWholeFile(recordPath, &bytes).status == filestore::ReadStatus::kOk) {
             return SplitLines(bytes);
         }
         Sleep(50);
@@ -398,9 +383,9 @@ class ConfigFolderScan : public ::testing::Test {
                                                CREATE_ALWAYS, attributes, nullptr));
         ASSERT_TRUE(file) << Utf8(path);
     }
-    GbkText Folder() const { return wintext::Narrow(temp_.Path() + L"\\"); }
+    std::wstring Folder() const { return temp_.Path() + L"\\"; }
 
-    static std::vector<GbkText> Sorted(std::vector<GbkText> names) {
+    static std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -413,49 +398,51 @@ TEST_F(ConfigFolderScan, ListsEveryFileAndNoFolder) {
     Put(L"hidden.vdf", FILE_ATTRIBUTE_HIDDEN);
     Put(L"config.vdf.async1", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
     Put(L"noext");
-    Put(L"\u84B8\u6C7D.txt");  // "蒸汽.txt"
+    Put(L"\u84B8\u6C7D.txt");                 // "蒸汽.txt"
+    Put(L"Spiele\u00EB \u0151 \U0001F3AE.vdf");  // outside code page 936
     ASSERT_TRUE(CreateDirectoryW((temp_.Path() + L"\\sub").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((temp_.Path() + L"\\folder.vdf").c_str(), nullptr));
     Put(L"sub\\inner.vdf");
 
-    const std::vector<GbkText> first = steam::ListFiles(Folder());
-    const std::vector<GbkText> expected = {"config.vdf", "config.vdf.async1", "hidden.vdf", "noext",
-                                           GbkText(kZhengqi) + ".txt"};
+    const std::vector<std::wstring> first = steam::ListFiles(Folder());
+    const std::vector<std::wstring> expected = {L"config.vdf", L"config.vdf.async1", L"hidden.vdf",
+                                                L"noext", L"\u84B8\u6C7D.txt",
+                                                L"Spiele\u00EB \u0151 \U0001F3AE.vdf"};
     EXPECT_EQ(Sorted(first), Sorted(expected));
     EXPECT_EQ(steam::ListFiles(Folder()), first);
 
     // A name gone from the folder is gone from the next list.
     ASSERT_TRUE(DeleteFileW((temp_.Path() + L"\\noext").c_str()));
-    const std::vector<GbkText> after = steam::ListFiles(Folder());
+    const std::vector<std::wstring> after = steam::ListFiles(Folder());
     EXPECT_EQ(after.size(), first.size() - 1);
-    EXPECT_EQ(std::count(after.begin(), after.end(), "noext"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), L"noext"), 0);
 }
 
 TEST_F(ConfigFolderScan, EmptyOrMissingFolderGivesNoNames) {
     EXPECT_TRUE(steam::ListFiles(Folder()).empty());
     ASSERT_TRUE(CreateDirectoryW((temp_.Path() + L"\\only-a-folder").c_str(), nullptr));
     EXPECT_TRUE(steam::ListFiles(Folder()).empty());
-    EXPECT_TRUE(steam::ListFiles(Folder() + "missing\\").empty());
+    EXPECT_TRUE(steam::ListFiles(Folder() + L"missing\\").empty());
 }
 
 using SteamLauncher = ProcessTest;
 
 TEST_F(SteamLauncher, MissingProgramGivesZero) {
-    const GbkText folder = wintext::Narrow(temp_.Path());
-    const GbkText present = wintext::Narrow(PlaceFakeSteam(temp_.Path(), L"present.exe"));
+    const std::wstring folder = temp_.Path();
+    const std::wstring present = PlaceFakeSteam(temp_.Path(), L"present.exe");
     // The program is the application path alone, never a program named on the command line.
-    EXPECT_EQ(steam::Launch(folder + "\\steam.exe", folder, 0, "\"" + present + "\" --exit-now"),
+    EXPECT_EQ(steam::Launch(folder + L"\\steam.exe", folder, 0, L"\"" + present + L"\" --exit-now"),
               0u);
-    EXPECT_EQ(steam::Launch("", folder, 0, "\"" + present + "\" --exit-now"), 0u);
+    EXPECT_EQ(steam::Launch(L"", folder, 0, L"\"" + present + L"\" --exit-now"), 0u);
 }
 
 TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
-    // A Chinese folder with a space for the program, another one to work in.
-    const std::wstring exe = PlaceFakeSteam(temp_.Path() + L"\\\u84B8\u6C7D Steam", L"steam.exe");
+    // A folder named outside code page 936, with spaces, for the program; a Chinese
+    // one to work in.
+    const std::wstring exe =
+        PlaceFakeSteam(temp_.Path() + L"\\Spiele\u00EB \u0151 \U0001F3AE", L"steam.exe");
     const std::wstring work = temp_.Path() + L"\\\u6E38\u620F";
     ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
-    const GbkText exeGbk = wintext::Narrow(exe);
-    const GbkText workGbk = wintext::Narrow(work);
 
     struct Case {
         int hideWindow;
@@ -468,14 +455,14 @@ TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hideWindow);
         DeleteFileW((exe + L".record.txt").c_str());
-        const GbkText commandLine = "\"" + exeGbk + "\" " + c.options;
+        const std::wstring commandLine = L"\"" + exe + L"\" " + wintext::Widen(c.options);
 
-        const std::uint32_t pid = steam::Launch(exeGbk, workGbk, c.hideWindow, commandLine);
+        const std::uint32_t pid = steam::Launch(exe, work, c.hideWindow, commandLine);
         ASSERT_NE(pid, 0u);
         HANDLE process = Adopt(pid);
         const std::vector<std::string> record = WaitForRecord(exe);
         ASSERT_EQ(record.size(), 4u);
-        EXPECT_EQ(record[0], Utf8(wintext::Widen(commandLine)));
+        EXPECT_EQ(record[0], Utf8(commandLine));
         EXPECT_EQ(record[1], Utf8(work));
         EXPECT_EQ(record[2], c.startupLine);
         EXPECT_EQ(record[3], "process-id=" + std::to_string(pid));
@@ -497,17 +484,16 @@ int CountOpenHandles() {
 
 TEST_F(SteamLauncher, ServicesKeepNoHandles) {
     const std::wstring exe = PlaceFakeSteam(temp_.Path(), L"steam.exe");
-    const GbkText exeGbk = wintext::Narrow(exe);
-    const GbkText folder = wintext::Narrow(temp_.Path());
-    const GbkText line = "\"" + exeGbk + "\" --exit-now";
+    const std::wstring folder = temp_.Path();
+    const std::wstring line = L"\"" + exe + L"\" --exit-now";
     auto useAll = [&] {
         steam::FindProcessId("steam.exe");
         steam::TerminateByName("varnock-no-such-process.exe");
         steam::ReadSteamPath();
-        steam::ReadRegistryText("Software\\Valve\\VarnockNoSuchKey\\SteamPath");
-        steam::ListFiles(folder + "\\");
-        EXPECT_NE(steam::Launch(exeGbk, folder, 1, line), 0u);
-        steam::Launch(folder + "\\missing.exe", folder, 0, line);
+        steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath");
+        steam::ListFiles(folder + L"\\");
+        EXPECT_NE(steam::Launch(exe, folder, 1, line), 0u);
+        steam::Launch(folder + L"\\missing.exe", folder, 0, line);
     };
     useAll();  // the first use may load libraries that keep handles by design
     const int before = CountOpenHandles();

@@ -15,3 +15,6 @@ if(VARNOCK_BENCHMARKS)
     target_compile_options(rewriter_bench PRIVATE ${VARNOCK_WARNINGS})
   endif()
 endif()
+
+# The start run's decisions over a recording stand-in for the window and the system.
+varnock_add_test(start_workflow_tests SOURCES start_workflow_test.cpp LIBS varnock_steam)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path.h"
 #include "settings/gbk_text.h"
 
 #ifdef _WIN32
@@ -26,22 +27,10 @@
 namespace testfiles {
 
 namespace fs = std::filesystem;
+using platform::Path;
 
-inline fs::path ToFsPath(const GbkText& path) {
-#ifdef _WIN32
-    return fs::path(wintext::Widen(path));
-#else
-    return fs::path(path);
-#endif
-}
-
-inline GbkText FromFsPath(const fs::path& path) {
-#ifdef _WIN32
-    return wintext::Narrow(path.wstring());
-#else
-    return path.string();
-#endif
-}
+inline fs::path ToFsPath(const Path& path) { return fs::path(path); }
+inline Path FromFsPath(const fs::path& path) { return path.native(); }
 
 // Converts UTF-8 source text to the program's CP936 bytes, independently of the
 // hex literals in the code under test.
@@ -73,19 +62,19 @@ inline GbkText Gbk(std::string_view utf8) {
 #endif
 }
 
-inline std::string ReadBytes(const GbkText& path) {
+inline std::string ReadBytes(const Path& path) {
     std::ifstream in(ToFsPath(path), std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    EXPECT_TRUE(in.good()) << "cannot read " << platform::PathToUtf8(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteBytes(const GbkText& path, const std::string& bytes) {
+inline void WriteBytes(const Path& path, const std::string& bytes) {
     std::ofstream out(ToFsPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
+    ASSERT_TRUE(out.good()) << "cannot write " << platform::PathToUtf8(path);
 }
 
-inline bool Exists(const GbkText& path) { return fs::exists(ToFsPath(path)); }
+inline bool Exists(const Path& path) { return fs::exists(ToFsPath(path)); }
 
 // The bytes of tests/data/<area>/<name>.
 inline std::string ReadFixture(const char* area, const char* name) {
@@ -94,23 +83,23 @@ inline std::string ReadFixture(const char* area, const char* name) {
 #else
     const GbkText data = VARNOCK_TEST_DATA;
 #endif
-    return ReadBytes(data + "/" + area + "/" + name);
+    return ReadBytes(platform::TextToPath(data + "/" + area + "/" + name));
 }
 
 // Read-only as the file layer understands it: the read-only attribute on Windows,
 // a missing owner write bit here (which also holds when the tests run as root).
-inline void SetReadOnly(const GbkText& path, bool readOnly = true) {
+inline void SetReadOnly(const Path& path, bool readOnly = true) {
 #ifdef _WIN32
-    ASSERT_TRUE(SetFileAttributesW(wintext::Widen(path).c_str(),
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(),
                                    readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
 #else
     ASSERT_EQ(chmod(path.c_str(), readOnly ? 0444 : 0644), 0);
 #endif
 }
 
-inline bool IsReadOnly(const GbkText& path) {
+inline bool IsReadOnly(const Path& path) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(wintext::Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 #else
     struct stat st {};
@@ -138,7 +127,7 @@ class TempFolder {
         EXPECT_FALSE(root_.empty()) << "no temporary folder";
         fs::path folder = root_;
         if (!leaf.empty()) {
-            folder /= ToFsPath(leaf);
+            folder /= ToFsPath(platform::TextToPath(leaf));
             fs::create_directory(folder);
         }
         path_ = FromFsPath(folder);
@@ -156,17 +145,27 @@ class TempFolder {
         fs::remove_all(root_, error);
     }
 
-    const GbkText& Path() const { return path_; }
-    GbkText File(const GbkText& name) const {
+    const platform::Path& Path() const { return path_; }
+    // name is CP936 text, as the tests write Chinese names.
+    platform::Path File(const GbkText& name) const { return FileW(platform::TextToPath(name)); }
+    platform::Path FileW(const platform::Path& name) const {
 #ifdef _WIN32
-        return path_ + "\\" + name;
+        return path_ + L"\\" + name;
 #else
         return path_ + "/" + name;
 #endif
     }
+    // Makes a folder (and its parents) inside this one; gives its path.
+    platform::Path MakeFolder(const platform::Path& relative) const {
+        const fs::path folder = ToFsPath(path_) / ToFsPath(relative);
+        std::error_code error;
+        fs::create_directories(folder, error);
+        EXPECT_FALSE(error) << error.message();
+        return FromFsPath(folder);
+    }
     // The names directly in the folder, in the order the system lists them.
-    std::vector<GbkText> Names() const {
-        std::vector<GbkText> names;
+    std::vector<platform::Path> Names() const {
+        std::vector<platform::Path> names;
         for (const auto& entry : fs::directory_iterator(ToFsPath(path_))) {
             names.push_back(FromFsPath(entry.path().filename()));
         }
@@ -175,7 +174,7 @@ class TempFolder {
 
   private:
     fs::path root_;
-    GbkText path_;
+    platform::Path path_;
 };
 
 }  // namespace testfiles

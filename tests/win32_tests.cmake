@@ -24,3 +24,8 @@ if(WIN32)
     LIBS varnock_steam_win)
   varnock_use_fake_steam(steam_services_tests)
 endif()
+
+# Faults injected at each step of the safe file write, and brief locks waited out.
+if(WIN32)
+  varnock_add_test(file_faults_tests SOURCES file_faults_test.cpp LIBS varnock_steam)
+endif()

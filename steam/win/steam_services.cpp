@@ -23,8 +23,6 @@ using winhandle::RegKey;
 
 constexpr char kSteamPathValue[] = "Software\\Valve\\Steam\\SteamPath";
 constexpr char kSteamExeValue[] = "Software\\Valve\\Steam\\SteamExe";
-constexpr char kConfigFile[] = "\\config\\config.vdf";
-constexpr char kConfigFolder[] = "\\config\\";
 
 // Most values fit at once; longer ones are read again at the size the registry asks for.
 constexpr DWORD kFirstQueryBytes = 1024;
@@ -41,7 +39,7 @@ std::size_t LastBackslash(std::string_view text) {
 
 }  // namespace
 
-GbkText ReadRegistryText(const GbkText& valuePath) {
+std::wstring ReadRegistryString(const GbkText& valuePath) {
     const std::size_t cut = LastBackslash(valuePath);
     const GbkText keyPath = cut == gbk::npos ? GbkText() : valuePath.substr(0, cut);
     const GbkText valueName = cut == gbk::npos ? valuePath : valuePath.substr(cut + 1);
@@ -49,7 +47,7 @@ GbkText ReadRegistryText(const GbkText& valuePath) {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, wintext::Widen(keyPath).c_str(), 0, KEY_QUERY_VALUE,
                       &opened) != ERROR_SUCCESS) {
-        return GbkText();
+        return std::wstring();
     }
     const RegKey key(opened);
 
@@ -64,29 +62,19 @@ GbkText ReadRegistryText(const GbkText& valuePath) {
         data.resize(size > data.size() ? size : data.size() * 2);
         size = static_cast<DWORD>(data.size());
     }
-    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return GbkText();
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
 
     // The stored data need not end with a NUL, nor hold a whole number of characters.
     std::wstring text(size / sizeof(wchar_t), L'\0');
     if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
     const std::size_t nul = text.find(L'\0');
     if (nul != std::wstring::npos) text.resize(nul);
-    return wintext::Narrow(text);
+    return text;
 }
 
-GbkText ReadSteamPath() { return ReadRegistryText(kSteamPathValue); }
+platform::Path ReadSteamPath() { return ReadRegistryString(kSteamPathValue); }
 
-GbkText ReadSteamExe() { return ReadRegistryText(kSteamExeValue); }
-
-GbkText NormalizePath(std::string_view text) { return gbk::ToBackslashes(text); }
-
-GbkText ConfigFilePath() { return NormalizePath(ReadSteamPath() + kConfigFile); }
-
-GbkText ConfigFolderPath() { return NormalizePath(ReadSteamPath() + kConfigFolder); }
-
-GbkText ConfigEntryPath(const GbkText& name) {
-    return NormalizePath(ReadSteamPath() + kConfigFolder + name);
-}
+platform::Path ReadSteamExe() { return ReadRegistryString(kSteamExeValue); }
 
 std::int64_t FindProcessId(const GbkText& exeName) {
     // Processes only: a snapshot that also walks heaps and modules costs far more
@@ -113,22 +101,21 @@ void TerminateByName(const GbkText& exeName) {
     if (process) TerminateProcess(process.Get(), 0);
 }
 
-std::vector<GbkText> ListFiles(const GbkText& folderWithBackslash) {
-    std::vector<GbkText> names;
+std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash) {
+    std::vector<platform::Path> names;
     WIN32_FIND_DATAW found{};
-    const FindHandle search(
-        FindFirstFileW(wintext::Widen(folderWithBackslash + "*.*").c_str(), &found));
+    const FindHandle search(FindFirstFileW((folderWithBackslash + L"*.*").c_str(), &found));
     if (!search) return names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            names.push_back(wintext::Narrow(found.cFileName));
+            names.emplace_back(found.cFileName);
         }
     } while (FindNextFileW(search.Get(), &found));
     return names;
 }
 
-std::uint32_t Launch(const GbkText& applicationPath, const GbkText& workingFolder, int hideWindow,
-                     const GbkText& commandLine) {
+std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
+                     int hideWindow, const platform::Path& commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     if (hideWindow == 1) {
@@ -137,12 +124,10 @@ std::uint32_t Launch(const GbkText& applicationPath, const GbkText& workingFolde
     }
     PROCESS_INFORMATION created{};
 
-    const std::wstring application = wintext::Widen(applicationPath);
-    const std::wstring folder = wintext::Widen(workingFolder);
     // CreateProcessW may write into the command line, so it gets a copy of its own.
-    std::wstring line = wintext::Widen(commandLine);
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &created)) {
+    std::wstring line = commandLine;
+    if (!CreateProcessW(applicationPath.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workingFolder.c_str(), &startup, &created)) {
         return 0;
     }
     // Steam runs on its own; we keep neither of its handles.

@@ -4,32 +4,28 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "settings/gbk_text.h"
 
 namespace steam {
 
-// --- SteamInstall: the two values Steam keeps under HKEY_CURRENT_USER, and the
-// paths of its config files built from SteamPath. Every call reads the registry
-// again; nothing is cached.
+// --- SteamInstall: the two values Steam keeps under HKEY_CURRENT_USER. Every call
+// reads the registry again; nothing is cached.
 
 // Reads a text value under HKEY_CURRENT_USER. valuePath names key and value in
 // one ("Software\Valve\Steam\SteamPath"): the part before its last backslash is
 // the key. REG_SZ and REG_EXPAND_SZ (not expanded) give their data up to the
-// first NUL; a missing key or value, another type or any error gives "".
-GbkText ReadRegistryText(const GbkText& valuePath);
+// first NUL, in UTF-16 as stored; a missing key or value, another type or any
+// error gives "".
+std::wstring ReadRegistryString(const GbkText& valuePath);
 
-GbkText ReadSteamPath();  // "Software\Valve\Steam\SteamPath", as stored
-GbkText ReadSteamExe();   // "Software\Valve\Steam\SteamExe", as stored
-
-// Every "/" becomes "\".
-GbkText NormalizePath(std::string_view text);
-
-GbkText ConfigFilePath();                      // SteamPath + "\config\config.vdf"
-GbkText ConfigFolderPath();                    // SteamPath + "\config\" (ends with "\")
-GbkText ConfigEntryPath(const GbkText& name);  // SteamPath + "\config\" + name
+// SteamPath and SteamExe as stored. They are paths and stay UTF-16, so a Steam
+// folder named in any script works.
+platform::Path ReadSteamPath();
+platform::Path ReadSteamExe();
 
 // --- ProcessControl: running processes by executable name.
 
@@ -46,7 +42,7 @@ void TerminateByName(const GbkText& exeName);
 // The names (no path) of the files in a folder, in the order the system reports
 // them; sub-folders are left out, hidden and system files are not. A missing
 // folder gives an empty list. folderWithBackslash ends with "\".
-std::vector<GbkText> ListFiles(const GbkText& folderWithBackslash);
+std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash);
 
 // --- SteamLauncher
 
@@ -54,7 +50,7 @@ std::vector<GbkText> ListFiles(const GbkText& folderWithBackslash);
 // its own quoted path included) in workingFolder, in the caller's environment.
 // hideWindow == 1 asks the new process to start hidden. Gives the new process id,
 // or 0 when it could not be started. Does not wait for the process.
-std::uint32_t Launch(const GbkText& applicationPath, const GbkText& workingFolder, int hideWindow,
-                     const GbkText& commandLine);
+std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
+                     int hideWindow, const platform::Path& commandLine);
 
 }  // namespace steam

@@ -49,7 +49,8 @@ class Wine:
         self.prefix = prefix
         subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), prefix], check=True)
         self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
+                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64",
+                        LC_ALL="C.UTF-8")
         self.drive_c = os.path.join(prefix, "drive_c")
 
     def start(self, *args):
@@ -61,6 +62,7 @@ class Wine:
                               stdin=subprocess.DEVNULL, capture_output=True)
 
     def reg_set(self, name, value):
+        # Wine reads the arguments in the locale's encoding: UTF-8 carries any name.
         self.run("reg", "add", r"HKCU\Software\Valve\Steam", "/v", name, "/t", "REG_SZ",
                  "/d", value, "/f")
 
@@ -351,6 +353,47 @@ class E2E(Session):
         self.assertIsNone(self.app.poll())
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
+
+    def test_folders_named_outside_cp936(self):
+        # Steam and the program each in a folder whose name code page 936 cannot
+        # hold, and a pending copy named the same way: registry to files to launch.
+        odd = "Spiele\u00eb \u0151 \U0001f3ae"
+        c = self.wine.drive_c
+        steam_dir = os.path.join(c, odd, "Steam")
+        config_dir = os.path.join(steam_dir, "config")
+        os.makedirs(config_dir)
+        shutil.copy(ARGS.fake_steam, os.path.join(steam_dir, "steam.exe"))
+        rewritten = ["config.vdf", "config.vdf.async " + odd]
+        for name in rewritten + ["other " + odd + ".vdf"]:
+            with open(os.path.join(config_dir, name), "wb") as f:
+                f.write(self.original)
+        self.app_dir = os.path.join(c, "Downloads " + odd)
+        os.makedirs(self.app_dir)
+        shutil.copy(ARGS.exe, os.path.join(self.app_dir, "Varnock.exe"))
+        self.wine.reg_set("SteamPath", "C:/%s/Steam" % odd)
+        self.wine.reg_set("SteamExe", "C:/%s/Steam/steam.exe" % odd)
+        try:
+            self.start_program()
+            self.select_row(HONG_KONG_ROW)
+            self.set_options("-tcp")
+            self.press_start()
+            self.assertEqual(self.exit_code(), 0)
+            for name in rewritten:
+                with open(os.path.join(config_dir, name), "rb") as f:
+                    self.assertEqual(f.read(), self.expected_hk, name)
+            with open(os.path.join(config_dir, "other " + odd + ".vdf"), "rb") as f:
+                self.assertEqual(f.read(), self.original)
+            with open(self.ini_path(), "rb") as f:
+                self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp\r\n\r\n")
+            record = os.path.join(steam_dir, "steam.exe.record.txt")
+            lines = wait_for("the new Steam's record",
+                             lambda: os.path.exists(record) and self.read_record(record))
+            self.assertEqual(lines[0], '"C:/%s/Steam/steam.exe" -tcp' % odd)
+            self.assertEqual(lines[1].replace("\\", "/").rstrip("/").lower(),
+                             ("C:/%s/Steam" % odd).lower())
+        finally:
+            shutil.rmtree(os.path.join(c, odd), ignore_errors=True)
+            shutil.rmtree(self.app_dir, ignore_errors=True)
 
     def test_about_menu_and_escape(self):
         self.start_program()
