@@ -29,28 +29,16 @@ struct Entry {
     void* original;
 };
 Entry* FindEntry(const char* name) {
+#define VARNOCK_SYSCALL(fn) \
+    {#fn, reinterpret_cast<void**>(&calls.fn), reinterpret_cast<void*>(kSystemCalls.fn)}
     static Entry entries[] = {
-        {"CreateFileW", reinterpret_cast<void**>(&calls.CreateFileW),
-         reinterpret_cast<void*>(kSystemCalls.CreateFileW)},
-        {"ReadFile", reinterpret_cast<void**>(&calls.ReadFile),
-         reinterpret_cast<void*>(kSystemCalls.ReadFile)},
-        {"WriteFile", reinterpret_cast<void**>(&calls.WriteFile),
-         reinterpret_cast<void*>(kSystemCalls.WriteFile)},
-        {"FlushFileBuffers", reinterpret_cast<void**>(&calls.FlushFileBuffers),
-         reinterpret_cast<void*>(kSystemCalls.FlushFileBuffers)},
-        {"MoveFileExW", reinterpret_cast<void**>(&calls.MoveFileExW),
-         reinterpret_cast<void*>(kSystemCalls.MoveFileExW)},
-        {"DeleteFileW", reinterpret_cast<void**>(&calls.DeleteFileW),
-         reinterpret_cast<void*>(kSystemCalls.DeleteFileW)},
-        {"GetTempFileNameW", reinterpret_cast<void**>(&calls.GetTempFileNameW),
-         reinterpret_cast<void*>(kSystemCalls.GetTempFileNameW)},
-        {"GetFileAttributesW", reinterpret_cast<void**>(&calls.GetFileAttributesW),
-         reinterpret_cast<void*>(kSystemCalls.GetFileAttributesW)},
-        {"SetFileAttributesW", reinterpret_cast<void**>(&calls.SetFileAttributesW),
-         reinterpret_cast<void*>(kSystemCalls.SetFileAttributesW)},
-        {"GetFileSizeEx", reinterpret_cast<void**>(&calls.GetFileSizeEx),
-         reinterpret_cast<void*>(kSystemCalls.GetFileSizeEx)},
+        VARNOCK_SYSCALL(CreateFileW),        VARNOCK_SYSCALL(ReadFile),
+        VARNOCK_SYSCALL(WriteFile),          VARNOCK_SYSCALL(FlushFileBuffers),
+        VARNOCK_SYSCALL(MoveFileExW),        VARNOCK_SYSCALL(DeleteFileW),
+        VARNOCK_SYSCALL(GetTempFileNameW),   VARNOCK_SYSCALL(GetFileAttributesW),
+        VARNOCK_SYSCALL(SetFileAttributesW), VARNOCK_SYSCALL(GetFileSizeEx),
     };
+#undef VARNOCK_SYSCALL
     for (Entry& entry : entries) {
         if (std::strcmp(entry.name, name) == 0) return &entry;
     }

@@ -4,8 +4,6 @@
 #include <algorithm>
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include "platform/win_text.h"
 #endif
 
@@ -23,14 +21,7 @@ Path TextToPath(std::string_view gbk) {
 
 std::string PathToUtf8(const Path& path) {
 #ifdef _WIN32
-    if (path.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
+    return wintext::ToUtf8(path);
 #else
     return path;
 #endif

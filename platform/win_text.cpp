@@ -15,15 +15,23 @@ std::wstring Widen(std::string_view gbk) {
     return out;
 }
 
-std::string Narrow(std::wstring_view wide) {
+namespace {
+
+std::string NarrowTo(unsigned codePage, std::wstring_view wide) {
     if (wide.empty()) return std::string();
-    const int n = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
+    const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
                                       nullptr, 0, nullptr, nullptr);
     if (n <= 0) return std::string();
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
                         nullptr, nullptr);
     return out;
 }
+
+}  // namespace
+
+std::string Narrow(std::wstring_view wide) { return NarrowTo(kGbkCodePage, wide); }
+
+std::string ToUtf8(std::wstring_view wide) { return NarrowTo(CP_UTF8, wide); }
 
 }  // namespace wintext

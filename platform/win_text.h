@@ -13,4 +13,7 @@ constexpr unsigned kGbkCodePage = 936;
 std::wstring Widen(std::string_view gbk);
 std::string Narrow(std::wstring_view wide);
 
+// UTF-16 to UTF-8, for test output and anything else that is not the program's text.
+std::string ToUtf8(std::wstring_view wide);
+
 }  // namespace wintext
