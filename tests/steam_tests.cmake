@@ -18,3 +18,8 @@ endif()
 
 # The start run's decisions over a recording stand-in for the window and the system.
 varnock_add_test(start_workflow_tests SOURCES start_workflow_test.cpp LIBS varnock_steam)
+
+# The latency probe's decisions, the current pin and the shortcut command line.
+varnock_add_test(region_tools_tests
+  SOURCES cm_probe_test.cpp
+  LIBS varnock_steam)

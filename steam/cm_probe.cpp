@@ -1,0 +1,109 @@
+// The latency probe's decisions: probe targets from the catalogue, the greeting
+// frame check, and each region's figure and cell text.
+#include "steam/cm_probe.h"
+
+#include <algorithm>
+#include <string>
+
+#include "settings/server_catalogue.h"
+
+namespace steam {
+namespace {
+
+constexpr char kTimedOutText[] = "\xB3\xAC\xCA\xB1";     // 超时
+constexpr char kProbingText[] = "\xA1\xAD";              // …
+constexpr char kCurrentPinText[] = " \xB5\xB1\xC7\xB0";  // " 当前"
+
+}  // namespace
+
+ProbePlan BuildProbePlan(const IniDocument& catalogue) {
+    ProbePlan plan;
+    catalogue.ListKeys(kCatalogueSection, &plan.regions);
+    for (std::size_t region = 0; region < plan.regions.size(); ++region) {
+        const GbkText list = catalogue.GetValue(kCatalogueSection, plan.regions[region]);
+        const std::size_t firstOfRegion = plan.targets.size();
+        for (std::string_view item : SplitEndpointList(list)) {
+            CmEndpoint endpoint;
+            if (!ParseEndpoint(item, &endpoint)) continue;
+            const bool seen = std::any_of(
+                plan.targets.begin() + static_cast<std::ptrdiff_t>(firstOfRegion),
+                plan.targets.end(),
+                [&](const ProbeTarget& t) { return t.endpoint.address == endpoint.address; });
+            if (!seen) plan.targets.push_back({region, endpoint});
+        }
+    }
+    return plan;
+}
+
+GreetingCheck CheckGreeting(std::string_view received) {
+    // Judge each byte as soon as it is there, so a stream that cannot be a greeting
+    // is given up at once instead of at the timeout.
+    for (std::size_t i = 0; i < kGreetingMagic.size() && 4 + i < received.size(); ++i) {
+        if (received[4 + i] != kGreetingMagic[i]) return GreetingCheck::kNotGreeting;
+    }
+    if (received.size() < kGreetingHeaderSize) return GreetingCheck::kIncomplete;
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(received[i]));
+    };
+    const std::uint32_t body = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    if (body < kGreetingMinBody || body > kGreetingMaxBody) return GreetingCheck::kNotGreeting;
+    return received.size() - kGreetingHeaderSize >= body ? GreetingCheck::kGreeting
+                                                         : GreetingCheck::kIncomplete;
+}
+
+std::vector<RegionLatency> SummariseRegions(const ProbePlan& plan,
+                                            const std::vector<ProbeResult>& results) {
+    std::vector<RegionLatency> regions(plan.regions.size());
+    std::vector<bool> pending(plan.regions.size(), false);
+    for (std::size_t i = 0; i < plan.targets.size(); ++i) {
+        const std::size_t region = plan.targets[i].region;
+        if (region >= regions.size()) continue;
+        const ProbeResult result = i < results.size() ? results[i] : ProbeResult{};
+        RegionLatency& latency = regions[region];
+        if (result.state == ProbeState::kPending) {
+            pending[region] = true;
+        } else if (result.state == ProbeState::kAnswered) {
+            if (latency.state != LatencyState::kAnswered || result.micros < latency.micros) {
+                latency.micros = result.micros;
+            }
+            latency.state = LatencyState::kAnswered;
+        }
+    }
+    for (std::size_t region = 0; region < regions.size(); ++region) {
+        if (regions[region].state != LatencyState::kAnswered && !pending[region]) {
+            regions[region].state = LatencyState::kNoAnswer;
+        }
+    }
+    return regions;
+}
+
+std::optional<std::size_t> FastestRegion(const std::vector<RegionLatency>& regions) {
+    std::optional<std::size_t> fastest;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (regions[i].state != LatencyState::kAnswered) continue;
+        if (!fastest || regions[i].micros < regions[*fastest].micros) fastest = i;
+    }
+    return fastest;
+}
+
+GbkText LatencyCellText(const RegionLatency& latency, bool currentPin) {
+    GbkText text;
+    switch (latency.state) {
+        case LatencyState::kAnswered: {
+            // A sub-millisecond answer (a local test server) still reads as a time.
+            const std::uint64_t ms = std::max<std::uint64_t>(1, (latency.micros + 500ull) / 1000);
+            text = std::to_string(ms) + " ms";
+            break;
+        }
+        case LatencyState::kNoAnswer:
+            text = kTimedOutText;
+            break;
+        case LatencyState::kProbing:
+            text = kProbingText;
+            break;
+    }
+    if (currentPin) text += kCurrentPinText;
+    return text;
+}
+
+}  // namespace steam

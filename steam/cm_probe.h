@@ -1,0 +1,94 @@
+// The portable decisions of the region latency probe: which endpoints are probed,
+// what counts as a CM's greeting, and what each region's latency cell says. The
+// sockets live in steam/win/cm_prober; everything here is plain data, used on the
+// window thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "settings/gbk_text.h"
+#include "settings/ini_document.h"
+#include "steam/cm_endpoints.h"
+
+namespace steam {
+
+// How long an address has to greet, from the start of its connection.
+constexpr unsigned kProbeTimeoutMs = 3000;
+
+// --- What is probed
+
+struct ProbeTarget {
+    std::size_t region;   // index into ProbePlan::regions
+    CmEndpoint endpoint;  // the address with the first port its region lists for it
+};
+
+struct ProbePlan {
+    std::vector<GbkText> regions;      // region keys (CP936), in catalogue order
+    std::vector<ProbeTarget> targets;  // grouped by region, addresses in list order
+};
+
+// One target per distinct address of every region of the catalogue's Server section,
+// on the first port the region's list gives that address. Items that do not parse
+// as an IPv4 endpoint are skipped; a region with none keeps its place with no target.
+// For the built-in catalogue: 9 regions, 27 targets.
+ProbePlan BuildProbePlan(const IniDocument& catalogue);
+
+// --- The greeting
+
+// A CM greets first, unasked: a frame of a 4-byte little-endian body length, the
+// ASCII magic "VT01", and the body.
+constexpr std::string_view kGreetingMagic = "VT01";
+constexpr std::size_t kGreetingHeaderSize = 8;
+// Every CM message starts with a 4-byte message kind, and the greeting (an
+// encryption request) is a few dozen bytes; a length outside this range is not one.
+constexpr std::uint32_t kGreetingMinBody = 4;
+constexpr std::uint32_t kGreetingMaxBody = 64 * 1024;
+
+enum class GreetingCheck {
+    kIncomplete,   // what arrived so far may still become a greeting: read on
+    kGreeting,     // a whole greeting frame has arrived (bytes after it do not matter)
+    kNotGreeting,  // the bytes cannot be a greeting: wrong magic or implausible length
+};
+
+// received: every byte read from the connection so far, from the first.
+GreetingCheck CheckGreeting(std::string_view received);
+
+// --- Results and what the list shows
+
+enum class ProbeState { kPending, kAnswered, kNoAnswer };
+
+struct ProbeResult {
+    ProbeState state = ProbeState::kPending;
+    std::uint32_t micros = 0;  // connection start to greeting, when answered
+};
+
+enum class LatencyState {
+    kProbing,   // no answer yet, a probe of the region is still open
+    kAnswered,  // at least one address answered
+    kNoAnswer,  // every probe of the region is done and none answered
+};
+
+struct RegionLatency {
+    LatencyState state = LatencyState::kProbing;
+    std::uint32_t micros = 0;  // the best answering address, when answered
+};
+
+// One entry per plan region. results has one entry per plan target (missing ones
+// count as pending). A region shows its best answer as soon as it has one: all
+// probes start together, so later answers of the same region are slower anyway.
+std::vector<RegionLatency> SummariseRegions(const ProbePlan& plan,
+                                            const std::vector<ProbeResult>& results);
+
+// Index of the answered region with the smallest time (the first in list order on
+// a tie); none when no region has answered.
+std::optional<std::size_t> FastestRegion(const std::vector<RegionLatency>& regions);
+
+// The latency cell, CP936: "<n> ms" (rounded to the nearest millisecond, at least 1),
+// "超时" (timed out) or "…" while probing; with currentPin, " 当前" (current) follows.
+GbkText LatencyCellText(const RegionLatency& latency, bool currentPin);
+
+}  // namespace steam
