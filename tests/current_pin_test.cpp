@@ -1,0 +1,170 @@
+// The current pin: the region whose endpoint list is the CM line of config.vdf,
+// compared as sets, and the file read around it.
+#include "steam/current_pin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/file_store.h"
+#include "platform/path.h"
+#include "settings/ini_document.h"
+#include "settings/server_catalogue.h"
+#include "test_files.h"
+
+namespace {
+
+using testfiles::Gbk;
+
+const IniDocument& BuiltInCatalogue() {
+    static const IniDocument doc = [] {
+        IniDocument d;
+        d.LoadText(GbkText(ServerCatalogue()));
+        return d;
+    }();
+    return doc;
+}
+
+std::vector<std::string> Items(const std::string& list) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t cut; (cut = list.find(';', start)) != std::string::npos; start = cut + 1) {
+        items.push_back(list.substr(start, cut - start));
+    }
+    items.push_back(list.substr(start));
+    return items;
+}
+
+std::string Join(const std::vector<std::string>& items, const std::string& separator = ";") {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+    return out;
+}
+
+// A config.vdf around one CM line, in Steam's layout.
+std::string Config(const std::string& cmLine, const std::string& newline = "\n") {
+    const std::vector<std::string> lines = {"\"InstallConfigStore\"",
+                                            "{",
+                                            "\t\"Software\"",
+                                            "\t{",
+                                            "\t\t\"Valve\"",
+                                            "\t\t{",
+                                            "\t\t\t\"Steam\"",
+                                            "\t\t\t{",
+                                            "\t\t\t\t\"SurveyDate\"\t\t\"2021-03-21\"",
+                                            cmLine,
+                                            "\t\t\t\t\"CMWebSocket\"",
+                                            "\t\t\t\t{",
+                                            "\t\t\t\t}",
+                                            "\t\t\t}",
+                                            "\t\t}",
+                                            "\t}",
+                                            "}"};
+    return Join(lines, newline) + newline;
+}
+
+std::string CmLine(const std::string& value) { return "\t\t\t\t\"CM\"\t\t\"" + value + "\""; }
+
+// Each region's list in another order (reversed, then turned by one) matches that
+// region and only it.
+TEST(CurrentPin, EveryRegionInAnotherOrder) {
+    std::vector<GbkText> regions;
+    BuiltInCatalogue().ListKeys(kCatalogueSection, &regions);
+    ASSERT_EQ(regions.size(), 9u);
+    for (const GbkText& region : regions) {
+        std::vector<std::string> items =
+            Items(BuiltInCatalogue().GetValue(kCatalogueSection, region));
+        std::reverse(items.begin(), items.end());
+        std::rotate(items.begin(), items.begin() + 1, items.end());
+        EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(Join(items))), BuiltInCatalogue()), region);
+    }
+}
+
+TEST(CurrentPin, ListVariants) {
+    const GbkText hongKong = Gbk("香港");
+    const std::vector<std::string> hk =
+        Items(BuiltInCatalogue().GetValue(kCatalogueSection, hongKong));
+    ASSERT_EQ(hk.size(), 6u);
+    const std::string tokyoFirst = "45.121.186.10:27017";
+
+    struct Case {
+        const char* name;
+        std::string config;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"as written", Config(CmLine(Join(hk))), true},
+        {"spaces and TABs around items",
+         Config(CmLine(" " + hk[0] + " ;\t" + hk[1] + "\t; " + Join({hk[2], hk[3], hk[4], hk[5]}))),
+         true},
+        {"a ';' at the end", Config(CmLine(Join(hk) + ";")), true},
+        {"one repeated", Config(CmLine(Join(hk) + ";" + hk[2])), true},
+        {"a subset", Config(CmLine(Join({hk[0], hk[1], hk[2], hk[3], hk[4]}))), false},
+        // As many items as the region has, but one of them twice and one missing.
+        {"a repeat in place of one",
+         Config(CmLine(Join({hk[0], hk[1], hk[2], hk[3], hk[4], hk[0]}))), false},
+        {"a superset", Config(CmLine(Join(hk) + ";" + tokyoFirst)), false},
+        {"a foreign endpoint", Config(CmLine(Join(hk) + ";1.2.3.4:27017")), false},
+        {"another port",
+         Config(CmLine(Join({hk[0], hk[1], hk[2], hk[3], hk[4]}) + ";153.254.86.179:27020")),
+         false},
+        {"CR LF line ends", Config(CmLine(Join(hk)), "\r\n"), true},
+        {"no line end after it", Config("") + CmLine(Join(hk)), true},
+        {"spaces around the key", Config("  \"CM\" \"" + Join(hk) + "\"  // comment"), true},
+        {"no CM line", Config(""), false},
+        {"empty value", Config(CmLine("")), false},
+        {"value without its closing quote", Config("\t\t\t\t\"CM\"\t\t\"" + Join(hk)), false},
+        {"lower-case key", Config("\t\t\t\t\"cm\"\t\t\"" + Join(hk) + "\""), false},
+        {"a longer key", Config("\t\t\t\t\"CMs\"\t\t\"" + Join(hk) + "\""), false},
+        {"key not first on its line", Config("\t\t\t\t\"X\" \"CM\"\t\t\"" + Join(hk) + "\""),
+         false},
+        {"the first CM line decides", Config(CmLine(Join(hk)) + "\n" + CmLine(tokyoFirst)), true},
+        {"the first CM line decides, no match",
+         Config(CmLine(tokyoFirst) + "\n" + CmLine(Join(hk))), false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<GbkText> pinned = steam::FindPinnedRegion(c.config, BuiltInCatalogue());
+        EXPECT_EQ(pinned, c.matches ? std::optional<GbkText>(hongKong) : std::nullopt) << c.name;
+    }
+}
+
+TEST(CurrentPin, AnEmptyListMatchesNothing) {
+    IniDocument catalogue;
+    catalogue.LoadText("[Server]\r\nEmpty=\r\nBlank= ; \r\nOne=1.2.3.4:1");
+    EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine("")), catalogue), std::nullopt);
+    EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(";")), catalogue), std::nullopt);
+    EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine("1.2.3.4:1")), catalogue), "One");
+}
+
+TEST(CurrentPin, Fixtures) {
+    EXPECT_EQ(steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.hongkong.vdf"),
+                                      BuiltInCatalogue()),
+              Gbk("香港"));
+    // Steam's own mix of servers from several sites is no region of ours.
+    EXPECT_EQ(
+        steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.vdf"), BuiltInCatalogue()),
+        std::nullopt);
+}
+
+TEST(CurrentPin, ReadsTheFileAndLeavesItAsItWas) {
+    testfiles::TempFolder folder(Gbk("蒸汽"));
+    const platform::Path path = folder.File("config.vdf");
+    const std::string bytes = testfiles::ReadFixture("steam", "config.hongkong.vdf");
+    testfiles::WriteBytes(path, bytes);
+    testfiles::SetReadOnly(path);
+    EXPECT_EQ(steam::ReadPinnedRegion(path, BuiltInCatalogue()), Gbk("香港"));
+    EXPECT_EQ(testfiles::ReadBytes(path), bytes);
+    EXPECT_TRUE(testfiles::IsReadOnly(path));
+
+    EXPECT_EQ(steam::ReadPinnedRegion(folder.File("missing.vdf"), BuiltInCatalogue()),
+              std::nullopt);
+    EXPECT_EQ(steam::ReadPinnedRegion(folder.File("none") + filestore::PathSeparator() +
+                                          platform::AsciiPath("config.vdf"),
+                                      BuiltInCatalogue()),
+              std::nullopt);
+    EXPECT_EQ(steam::ReadPinnedRegion(platform::Path(), BuiltInCatalogue()), std::nullopt);
+}
+
+}  // namespace
