@@ -21,5 +21,5 @@ varnock_add_test(start_workflow_tests SOURCES start_workflow_test.cpp LIBS varno
 
 # The latency probe's decisions, the current pin and the shortcut command line.
 varnock_add_test(region_tools_tests
-  SOURCES cm_probe_test.cpp current_pin_test.cpp
+  SOURCES cm_probe_test.cpp current_pin_test.cpp command_line_test.cpp
   LIBS varnock_steam)

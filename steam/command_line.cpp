@@ -1,0 +1,139 @@
+// Shortcut command line: the parser and the usage text.
+#include "steam/command_line.h"
+
+#include <string>
+#include <string_view>
+
+#include "settings/server_catalogue.h"
+
+namespace steam {
+namespace {
+
+constexpr std::string_view kRegionOption = "--region";
+constexpr std::string_view kOptionsOption = "--options";
+
+// "未知的参数: ", "未知的地区: ", "缺少参数值: ", "参数重复: ", "缺少参数: "
+constexpr char kUnknownArgument[] = "\xCE\xB4\xD6\xAA\xB5\xC4\xB2\xCE\xCA\xFD: ";
+constexpr char kUnknownRegion[] = "\xCE\xB4\xD6\xAA\xB5\xC4\xB5\xD8\xC7\xF8: ";
+constexpr char kMissingValue[] = "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD\xD6\xB5: ";
+constexpr char kRepeated[] = "\xB2\xCE\xCA\xFD\xD6\xD8\xB8\xB4: ";
+constexpr char kMissingOption[] = "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD: ";
+
+// "用法: ", " --region <地区名称或序号> [--options <启动参数>]"
+constexpr char kUsageHead[] = "\xD3\xC3\xB7\xA8: ";
+constexpr char kUsageArguments[] =
+    " --region <\xB5\xD8\xC7\xF8\xC3\xFB\xB3\xC6\xBB\xF2\xD0\xF2\xBA\xC5>"
+    " [--options <\xC6\xF4\xB6\xAF\xB2\xCE\xCA\xFD>]";
+// "地区:"
+constexpr char kRegionsHead[] = "\xB5\xD8\xC7\xF8:";
+// "不带 --options 时使用已保存的启动参数."
+constexpr char kSavedOptionsNote[] =
+    "\xB2\xBB\xB4\xF8 --options \xCA\xB1\xCA\xB9\xD3\xC3\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xC4"
+    "\xC6\xF4\xB6\xAF\xB2\xCE\xCA\xFD.";
+constexpr char kNewLine[] = "\r\n";
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsHelpRequest(std::string_view arg) {
+    return EqualsAsciiNoCase(arg, "--help") || EqualsAsciiNoCase(arg, "-h") || arg == "/?";
+}
+
+// The region key that value names, or none.
+std::optional<GbkText> ResolveRegion(const GbkText& value, const std::vector<GbkText>& regions) {
+    for (const GbkText& region : regions) {
+        if (value == region) return region;
+    }
+    // A number is written as the list shows it: no sign, no leading zero.
+    if (value.empty() || value.size() > 3 || value[0] == '0') return std::nullopt;
+    std::size_t number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (number < 1 || number > regions.size()) return std::nullopt;
+    return regions[number - 1];
+}
+
+CommandLineRequest UsageError(GbkText problem) {
+    CommandLineRequest request;
+    request.kind = CommandLineKind::kUsageError;
+    request.problem = std::move(problem);
+    return request;
+}
+
+}  // namespace
+
+CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
+                                    const IniDocument& catalogue) {
+    CommandLineRequest request;
+    if (args.empty()) return request;
+    if (args.size() == 1 && IsHelpRequest(args[0])) {
+        request.kind = CommandLineKind::kHelp;
+        return request;
+    }
+
+    std::vector<GbkText> regions;
+    catalogue.ListKeys(kCatalogueSection, &regions);
+    std::optional<GbkText> regionValue;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const bool isRegion = EqualsAsciiNoCase(name, kRegionOption);
+        if (!isRegion && !EqualsAsciiNoCase(name, kOptionsOption)) {
+            return UsageError(kUnknownArgument + args[i]);
+        }
+        const GbkText optionName(isRegion ? kRegionOption : kOptionsOption);
+        GbkText value;
+        if (equals != std::string_view::npos) {
+            value = GbkText(arg.substr(equals + 1));
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return UsageError(kMissingValue + optionName);
+        }
+        if (isRegion) {
+            if (regionValue) return UsageError(kRepeated + optionName);
+            // "--region=" names no region: say what is missing, not that "" is unknown.
+            if (value.empty()) return UsageError(kMissingValue + optionName);
+            regionValue = value;
+        } else {
+            if (request.options) return UsageError(kRepeated + optionName);
+            request.options = value;
+        }
+    }
+    if (!regionValue) return UsageError(kMissingOption + GbkText(kRegionOption));
+    const std::optional<GbkText> region = ResolveRegion(*regionValue, regions);
+    if (!region) return UsageError(kUnknownRegion + *regionValue);
+    request.kind = CommandLineKind::kRun;
+    request.region = *region;
+    return request;
+}
+
+GbkText UsageText(const GbkText& problem, const IniDocument& catalogue,
+                  const GbkText& programName) {
+    GbkText text;
+    if (!problem.empty()) text += problem + kNewLine + kNewLine;
+    text += kUsageHead + programName + kUsageArguments + kNewLine + kNewLine;
+    text += GbkText(kRegionsHead) + kNewLine;
+    std::vector<GbkText> regions;
+    catalogue.ListKeys(kCatalogueSection, &regions);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        text += std::to_string(i + 1) + "  " + regions[i] + kNewLine;
+    }
+    text += kNewLine;
+    text += kSavedOptionsNote;
+    return text;
+}
+
+}  // namespace steam
