@@ -29,3 +29,28 @@ endif()
 if(WIN32)
   varnock_add_test(file_faults_tests SOURCES file_faults_test.cpp LIBS varnock_steam)
 endif()
+
+# The CM prober against loopback stand-ins. probe_exit.exe ends its process with a
+# round still open, to show the exit does not wait for it.
+if(WIN32)
+  add_executable(probe_exit WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/helpers/probe_exit.cpp)
+  target_include_directories(probe_exit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(probe_exit PRIVATE varnock_cm_prober)
+  target_compile_options(probe_exit PRIVATE ${VARNOCK_WARNINGS})
+  set_target_properties(probe_exit PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/helpers)
+  string(REPLACE "/" "\\\\" _probe_exit_win "Z:${CMAKE_CURRENT_BINARY_DIR}/helpers/probe_exit.exe")
+
+  varnock_add_test(cm_prober_tests
+    SOURCES cm_prober_test.cpp
+    LIBS varnock_cm_prober)
+  target_include_directories(cm_prober_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_dependencies(cm_prober_tests probe_exit)
+  target_compile_definitions(cm_prober_tests PRIVATE
+    VARNOCK_PROBE_EXIT_HELPER=L"${_probe_exit_win}")
+
+  # One round over the built-in endpoints (or given ones), printed as it arrives.
+  add_executable(probe_demo probe_demo.cpp)
+  target_link_libraries(probe_demo PRIVATE varnock_cm_prober)
+  target_compile_options(probe_demo PRIVATE ${VARNOCK_WARNINGS})
+endif()
