@@ -35,6 +35,13 @@ ProbePlan BuildProbePlan(const IniDocument& catalogue) {
     return plan;
 }
 
+std::vector<CmEndpoint> PlanEndpoints(const ProbePlan& plan) {
+    std::vector<CmEndpoint> endpoints;
+    endpoints.reserve(plan.targets.size());
+    for (const ProbeTarget& target : plan.targets) endpoints.push_back(target.endpoint);
+    return endpoints;
+}
+
 GreetingCheck CheckGreeting(std::string_view received) {
     // Judge each byte as soon as it is there, so a stream that cannot be a greeting
     // is given up at once instead of at the timeout.

@@ -37,6 +37,10 @@ struct ProbePlan {
 // For the built-in catalogue: 9 regions, 27 targets.
 ProbePlan BuildProbePlan(const IniDocument& catalogue);
 
+// The targets' endpoints in target order: what the prober gets, so an outcome's
+// index is the target's index.
+std::vector<CmEndpoint> PlanEndpoints(const ProbePlan& plan);
+
 // --- The greeting
 
 // A CM greets first, unasked: a frame of a 4-byte little-endian body length, the

@@ -100,6 +100,12 @@ TEST(ProbePlan, BuiltInCatalogueGivesEachAddressOnceOnItsFirstPort) {
     EXPECT_EQ(counts, std::vector<std::size_t>(std::begin(perRegion), std::end(perRegion)));
     EXPECT_EQ(plan.targets[0].endpoint.address, Ip(203, 80, 149, 67));
     EXPECT_EQ(plan.targets[26].endpoint.address, Ip(103, 10, 125, 42));
+
+    const std::vector<CmEndpoint> endpoints = steam::PlanEndpoints(plan);
+    ASSERT_EQ(endpoints.size(), plan.targets.size());
+    for (std::size_t i = 0; i < endpoints.size(); ++i) {
+        EXPECT_EQ(endpoints[i], plan.targets[i].endpoint);
+    }
 }
 
 TEST(ProbePlan, FirstListedPortPerAddressAndBadItemsSkipped) {

@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
         catalogue.LoadText(GbkText(ServerCatalogue()));
         plan = steam::BuildProbePlan(catalogue);
     }
-    std::vector<steam::CmEndpoint> endpoints;
-    for (const steam::ProbeTarget& t : plan.targets) endpoints.push_back(t.endpoint);
+    const std::vector<steam::CmEndpoint> endpoints = steam::PlanEndpoints(plan);
 
     std::mutex lock;
     std::condition_variable changed;
