@@ -21,16 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Utf8(const GbkText& gbk) {
-    const std::wstring wide = wintext::Widen(gbk);
-    if (wide.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
+std::string Utf8(const GbkText& gbk) { return wintext::ToUtf8(wintext::Widen(gbk)); }
 
 std::string EndpointText(const steam::CmEndpoint& e) {
     char text[32];
