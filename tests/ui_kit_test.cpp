@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,58 @@ void SelectRow(HWND list, int row) {
                  reinterpret_cast<LPARAM>(&item));
 }
 
+// The version resource of a module file: its fixed part and its strings.
+struct VersionResource {
+    DWORD fileMs = 0, fileLs = 0, productMs = 0, productLs = 0;
+    std::wstring productName, fileVersion, productVersion;
+};
+
+std::wstring QueryString(const std::vector<char>& block, const wchar_t* name) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\080404B0\\") + name;
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &length)) {
+        return L"(missing)";
+    }
+    return text;
+}
+
+::testing::AssertionResult ReadVersionResource(const std::wstring& path, VersionResource* out) {
+    std::vector<char> block(GetFileVersionInfoSizeW(path.c_str(), nullptr));
+    if (block.empty() ||
+        !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) {
+        return ::testing::AssertionFailure() << "no version information in the file";
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) {
+        return ::testing::AssertionFailure() << "no fixed version information";
+    }
+    out->fileMs = fixed->dwFileVersionMS;
+    out->fileLs = fixed->dwFileVersionLS;
+    out->productMs = fixed->dwProductVersionMS;
+    out->productLs = fixed->dwProductVersionLS;
+    out->productName = QueryString(block, L"ProductName");
+    out->fileVersion = QueryString(block, L"FileVersion");
+    out->productVersion = QueryString(block, L"ProductVersion");
+    return ::testing::AssertionSuccess();
+}
+
+// The version that CMake's project() gives ("1.2.3"), as the four 16-bit parts of
+// a file version; parts not given are 0.
+std::vector<WORD> ProjectVersionParts() {
+    std::vector<WORD> parts;
+    const std::string text = VARNOCK_PROJECT_VERSION;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', from), text.size());
+        parts.push_back(static_cast<WORD>(std::stoul(text.substr(from, dot - from))));
+        from = dot + 1;
+    }
+    parts.resize(4, 0);
+    return parts;
+}
+
 // The resources this binary carries are the program's: its manifest must be in
 // force, its icon must have the large image, its version must be readable.
 // (Wine reports every process as per-monitor DPI aware, so the manifest's DPI
@@ -82,18 +135,36 @@ TEST(Resources, ManifestIconAndVersionAreInForce) {
 
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::vector<char> block(GetFileVersionInfoSizeW(path, nullptr));
-    ASSERT_FALSE(block.empty());
-    ASSERT_TRUE(GetFileVersionInfoW(path, 0, static_cast<DWORD>(block.size()), block.data()));
-    wchar_t* product = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\080404B0\\ProductName",
-                               reinterpret_cast<void**>(&product), &length));
-    EXPECT_STREQ(product, L"Varnock");
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    VersionResource version;
+    ASSERT_TRUE(ReadVersionResource(path, &version));
+    EXPECT_EQ(version.productName, L"Varnock");
+}
+
+// The version users see in the file's properties is the one number kept in
+// CMake's project(): in the fixed part and in the strings, of the program file
+// itself and of this binary, which carries the same resources.
+TEST(Resources, VersionIsTheProjectVersion) {
+    const std::vector<WORD> parts = ProjectVersionParts();
+    const DWORD ms = MAKELONG(parts[1], parts[0]);
+    const DWORD ls = MAKELONG(parts[3], parts[2]);
+    std::wstring fourParts;
+    for (WORD part : parts) fourParts += (fourParts.empty() ? L"" : L".") + std::to_wstring(part);
+    const std::wstring asGiven = wintext::Widen(VARNOCK_PROJECT_VERSION);
+
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    for (const std::wstring& path : {std::wstring(VARNOCK_PROGRAM_EXE), std::wstring(self)}) {
+        SCOPED_TRACE(wintext::Narrow(path));
+        VersionResource version;
+        ASSERT_TRUE(ReadVersionResource(path, &version));
+        EXPECT_EQ(version.fileMs, ms);
+        EXPECT_EQ(version.fileLs, ls);
+        EXPECT_EQ(version.productMs, ms);
+        EXPECT_EQ(version.productLs, ls);
+        EXPECT_EQ(version.fileVersion, fourParts);
+        EXPECT_EQ(version.productVersion, asGiven);
+        EXPECT_EQ(version.productName, L"Varnock");
+    }
 }
 
 // The main window as the program lays it out.

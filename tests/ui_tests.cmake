@@ -2,6 +2,12 @@
 # (Windows build only; they run under Wine on a virtual display).
 if(WIN32)
   varnock_add_test(ui_kit_tests SOURCES ui_kit_test.cpp LIBS varnock_ui varnock_resources version)
+  # The resource test compares the program file's version with project()'s, taken
+  # here straight from CMake rather than from the header the resources use.
+  add_dependencies(ui_kit_tests varnock)
+  target_compile_definitions(ui_kit_tests PRIVATE
+    VARNOCK_PROJECT_VERSION="${PROJECT_VERSION}"
+    VARNOCK_PROGRAM_EXE=L"Z:$<TARGET_FILE:varnock>")
   varnock_add_test(ui_msgbox_tests SOURCES ui_msgbox_test.cpp LIBS varnock_ui varnock_resources)
 
   add_executable(ui_demo WIN32 ui_demo.cpp)
