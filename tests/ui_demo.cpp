@@ -51,7 +51,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ui::InitKit(kYaHei, 12);
     ui::Window window;
     window.Create("Varnock", 266, 318);
-    window.Bind(ui::MakeArgb(236, 236, 236, 255), 7, 255, 1);
+    window.Bind(ui::MakeArgb(236, 236, 236, 255), 7, 255);
 
     ui::Label backdrop;
     backdrop.Create(window, 0, 31, 252, 188);

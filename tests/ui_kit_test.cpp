@@ -174,7 +174,7 @@ class MainWindowTest : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(window.Create("Varnock", 266, 318));
-        window.Bind(ui::MakeArgb(236, 236, 236, 255), 7, 255, 1);
+        window.Bind(ui::MakeArgb(236, 236, 236, 255), 7, 255);
         ASSERT_TRUE(backdrop.Create(window, 0, 31, 252, 188));
         backdrop.SetColors(ui::MakeArgb(255, 255, 255, 180), ui::MakeArgb(255, 255, 255, 80), 1);
         backdrop.SetFocusable(false);

@@ -68,9 +68,8 @@ public:
     // Creates the host window: title, size in 96-DPI pixels, centred in the work
     // area, not resizable, taskbar button, the program's icon (resource 1).
     bool Create(const GbkText& title, int width96, int height96);
-    // The look: background colour, caption buttons (kCaption* bits), opacity 0-255,
-    // fill type (1: solid background).
-    void Bind(Argb background, unsigned captionButtons, int alpha, int fillType);
+    // The look: solid background colour, caption buttons (kCaption* bits), opacity 0-255.
+    void Bind(Argb background, unsigned captionButtons, int alpha);
     // 1: Escape closes the window, whichever of its controls has the focus (the
     // edit box included; an IME composition takes its Escape first).
     void SetEscapeCloses(int value);
@@ -181,8 +180,11 @@ private:
     std::function<HWND()> owner_;
 };
 
-// Polls the tick count until more than ms milliseconds have passed, dispatching
-// every pending message of the thread between polls; it does not sleep.
+// Returns once more than ms milliseconds have passed, dispatching every message of
+// the thread meanwhile: between dispatches it blocks in MsgWaitForMultipleObjectsEx
+// until a message arrives or the time is up, so the wait costs no processor time.
+// A quit message is left in the queue for RunMessageLoop; the wait then sleeps
+// out its remaining time.
 void WaitDispatching(unsigned ms);
 
 // Runs the message loop while window exists; returns when it is destroyed or a

@@ -20,8 +20,7 @@ constexpr char kAboutItem[] = "\xB9\xD8\xD3\xDA";
 const char kMainWindowTitle[] = "Varnock";
 
 void ApplyMainWindowSettings(Window& window) {
-    window.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255,
-                1);
+    window.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255);
 }
 
 void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart) {

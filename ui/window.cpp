@@ -50,7 +50,6 @@ struct Window::Impl {
     COLORREF background = RGB(236, 236, 236);
     HBRUSH backgroundBrush = nullptr;  // owned; for controls that ask the parent
     int alpha = 255;
-    int fillType = 1;  // solid background; the only fill this layer draws
     bool escapeCloses = false;
     detail::CaptionStrip caption;
     HICON smallIcon = nullptr;   // owned; the caption strip's and the taskbar's
@@ -379,13 +378,12 @@ bool Window::Create(const GbkText& title, int width96, int height96) {
     return true;
 }
 
-void Window::Bind(Argb background, unsigned captionButtons, int alpha, int fillType) {
+void Window::Bind(Argb background, unsigned captionButtons, int alpha) {
     impl_->background = RGB(background.r, background.g, background.b);
     if (impl_->backgroundBrush) DeleteObject(impl_->backgroundBrush);
     impl_->backgroundBrush = CreateSolidBrush(impl_->background);
     impl_->caption.SetButtons(captionButtons);
     impl_->alpha = std::clamp(alpha, 0, 255);
-    impl_->fillType = fillType;
     if (!impl_->hwnd) return;
     if (!impl_->fading && IsWindowVisible(impl_->hwnd)) impl_->SetAlpha(impl_->alpha);
     RedrawWindow(impl_->hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
