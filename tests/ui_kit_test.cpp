@@ -11,6 +11,7 @@
 
 #include "platform/win_text.h"
 #include "settings/server_catalogue.h"
+#include "ui/gdi.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 
@@ -523,6 +524,69 @@ TEST_F(MainWindowTest, BackdropBlendsItsGradientOverTheBackground) {
     EXPECT_NEAR(GetRValue(bottom), 242, 1);
     EXPECT_NEAR(GetRValue(middle), (249 + 242) / 2, 1);
     EXPECT_EQ(GetRValue(top), GetBValue(top));
+}
+
+// The scoped GDI owners: each object goes exactly once, when its last owner's scope
+// ends, and a selection puts back what the DC held before.
+TEST(GdiScope, OwnersDeleteOnceAtTheEndOfTheLastOwnersScope) {
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    HDC memory = nullptr;
+    {
+        ui::gdi::Brush outer;
+        {
+            ui::gdi::Brush inner(CreateSolidBrush(RGB(1, 2, 3)));
+            brush = inner.Get();
+            outer = std::move(inner);  // the moved-from owner gives up the brush
+            EXPECT_FALSE(inner);
+        }
+        EXPECT_EQ(GetObjectType(brush), static_cast<DWORD>(OBJ_BRUSH));
+        LOGFONTW lf{};
+        lf.lfHeight = -12;
+        ui::gdi::Font f(CreateFontIndirectW(&lf));
+        font = f.Get();
+        ui::gdi::MemoryDc dc(CreateCompatibleDC(nullptr));
+        memory = dc.Get();
+        EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
+        EXPECT_EQ(GetObjectType(memory), static_cast<DWORD>(OBJ_MEMDC));
+    }
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_EQ(GetObjectType(memory), 0u);
+
+    HICON icon = nullptr;
+    {
+        ui::gdi::Icon owned(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION)));
+        icon = owned.Get();
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(icon, &info));
+}
+
+TEST(GdiScope, SelectionPutsBackWhatTheDcHeldInNestedScopes) {
+    ui::gdi::MemoryDc dc(CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(dc);
+    const HGDIOBJ originalFont = GetCurrentObject(dc.Get(), OBJ_FONT);
+    const HGDIOBJ originalPen = GetCurrentObject(dc.Get(), OBJ_PEN);
+    const ui::gdi::Pen pen(CreatePen(PS_SOLID, 1, RGB(9, 9, 9)));
+    {
+        const ui::gdi::ScopedSelectObject first(dc.Get(), ui::detail::KitFont(96));
+        const ui::gdi::ScopedSelectObject selectPen(dc.Get(), pen.Get());
+        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_PEN), pen.Get());
+        {
+            const ui::gdi::ScopedSelectObject second(dc.Get(), ui::detail::KitFont(192));
+            EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), ui::detail::KitFont(192));
+            const ui::gdi::ScopedSelectObject nothing(dc.Get(), nullptr);
+            EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), ui::detail::KitFont(192));
+        }
+        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), ui::detail::KitFont(96));
+    }
+    EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), originalFont);
+    EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_PEN), originalPen);
 }
 
 TEST(KitColors, BlendOverMixesByAlpha) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/gdi.h"
 #include "ui/kit_internal.h"
 
 namespace ui {
@@ -42,9 +43,9 @@ void DrawGlyph(HDC dc, CaptionStrip::Part part, const RECT& r, int dpi) {
     const int x = r.left + (r.right - r.left - g) / 2;
     const int y = r.top + (r.bottom - r.top - g) / 2;
     const int width = std::max(1, ScaleBy(1, dpi));
-    HPEN pen = CreatePen(PS_SOLID, width, kGlyphColor);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const gdi::Pen pen(CreatePen(PS_SOLID, width, kGlyphColor));
+    const gdi::ScopedSelectObject selectPen(dc, pen.Get());
+    const gdi::ScopedSelectObject selectBrush(dc, GetStockObject(NULL_BRUSH));
     switch (part) {
         case CaptionStrip::kClose:
             // LineTo leaves out the end point, hence the extra pixel.
@@ -63,9 +64,6 @@ void DrawGlyph(HDC dc, CaptionStrip::Part part, const RECT& r, int dpi) {
         case CaptionStrip::kNone:
             break;
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 }  // namespace
@@ -157,13 +155,12 @@ void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
     }
 
     if ((buttons_ & kCaptionTitle) && !title.empty()) {
-        HGDIOBJ oldFont = SelectObject(dc, KitFont(dpi));
+        const gdi::ScopedSelectObject font(dc, KitFont(dpi));
         SetTextColor(dc, kTitleColor);
         SetBkMode(dc, TRANSPARENT);
         RECT r{x, 0, right - ScaleBy(4, dpi), h};
         DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &r,
                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, oldFont);
     }
 }
 

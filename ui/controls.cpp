@@ -8,6 +8,7 @@
 #include <windowsx.h>
 
 #include "platform/win_text.h"
+#include "ui/gdi.h"
 #include "ui/kit_internal.h"
 
 namespace ui {
@@ -201,10 +202,8 @@ using detail::DataOf;
 LRESULT CALLBACK LabelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            detail::PaintLabel(hwnd, dc);
-            EndPaint(hwnd, &ps);
+            const gdi::ScopedPaint paint(hwnd);
+            detail::PaintLabel(hwnd, paint.Get());
             return 0;
         }
         // wParam: the DC to print into.

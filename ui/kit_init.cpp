@@ -5,9 +5,11 @@
 #include <commctrl.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/win_text.h"
+#include "ui/gdi.h"
 #include "ui/kit_internal.h"
 
 namespace ui {
@@ -28,8 +30,8 @@ struct KitState {
     bool fontChosen = false;
     std::wstring face;           // chosen face, empty: DEFAULT_GUI_FONT
     int size = kDefaultSize;     // em height in pixels at 96 DPI
-    std::map<int, HFONT> fonts;  // by DPI for the chosen face and size
-    std::vector<HFONT> retired;  // fonts of an earlier choice; controls may hold them
+    std::map<int, gdi::Font> fonts;  // by DPI for the chosen face and size
+    std::vector<gdi::Font> retired;  // fonts of an earlier choice; controls may hold them
 };
 
 KitState& State() {
@@ -62,9 +64,8 @@ GetDpiForMonitorFn DpiForMonitorFn() {
 }
 
 int SystemDpi() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
+    const gdi::ScopedGetDC screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
     return dpi > 0 ? dpi : 96;
 }
 
@@ -143,7 +144,7 @@ void RegisterClasses() {
 
 void ChooseFont(const std::wstring& face, int size) {
     KitState& s = State();
-    for (const auto& entry : s.fonts) s.retired.push_back(entry.second);
+    for (auto& entry : s.fonts) s.retired.push_back(std::move(entry.second));
     s.fonts.clear();
     s.face = ChooseFace(face);
     s.size = size > 0 ? size : kDefaultSize;
@@ -194,7 +195,7 @@ HFONT KitFont(int dpi) {
     EnsureInit();
     KitState& s = State();
     auto it = s.fonts.find(dpi);
-    if (it != s.fonts.end()) return it->second;
+    if (it != s.fonts.end()) return it->second.Get();
     if (s.face.empty()) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     LOGFONTW lf{};
     lf.lfHeight = -ScaleBy(s.size, dpi);
@@ -204,22 +205,22 @@ HFONT KitFont(int dpi) {
     lf.lfQuality = CLEARTYPE_QUALITY;
     lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
     lstrcpynW(lf.lfFaceName, s.face.c_str(), LF_FACESIZE);
-    HFONT font = CreateFontIndirectW(&lf);
+    gdi::Font font(CreateFontIndirectW(&lf));
     if (!font) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    s.fonts[dpi] = font;
-    return font;
+    const HFONT handle = font.Get();
+    s.fonts.emplace(dpi, std::move(font));
+    return handle;
 }
 
 bool FontFamilyExists(const std::wstring& face) {
     if (face.empty() || face.size() >= LF_FACESIZE) return false;
-    HDC dc = GetDC(nullptr);
-    if (!dc) return false;
+    const gdi::ScopedGetDC screen(nullptr);
+    if (!screen) return false;
     LOGFONTW lf{};
     lf.lfCharSet = DEFAULT_CHARSET;
     lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
     bool found = false;
-    EnumFontFamiliesExW(dc, &lf, OnFontFamily, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
+    EnumFontFamiliesExW(screen.Get(), &lf, OnFontFamily, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 

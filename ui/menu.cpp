@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/win_text.h"
+#include "ui/gdi.h"
 #include "ui/kit_internal.h"
 
 namespace ui {
@@ -29,13 +30,13 @@ bool MeasureMenuItem(HWND host, MEASUREITEMSTRUCT* mis) {
     const MenuItem* item = mis->CtlType == ODT_MENU ? ItemOf(mis->itemData) : nullptr;
     if (!item) return false;
     const int dpi = HostDpi(host);
-    HDC dc = GetDC(host);
-    HGDIOBJ old = SelectObject(dc, KitFont(dpi));
     RECT r{};
-    DrawTextW(dc, item->text.c_str(), static_cast<int>(item->text.size()), &r,
-              DT_SINGLELINE | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(host, dc);
+    {
+        const gdi::ScopedGetDC dc(host);
+        const gdi::ScopedSelectObject font(dc.Get(), KitFont(dpi));
+        DrawTextW(dc.Get(), item->text.c_str(), static_cast<int>(item->text.size()), &r,
+                  DT_SINGLELINE | DT_CALCRECT);
+    }
     mis->itemWidth = static_cast<UINT>(r.right + ScaleBy(kTextLeft96 + kTextRight96, dpi));
     mis->itemHeight =
         static_cast<UINT>(std::max<LONG>(ScaleBy(kItemHeight96, dpi), r.bottom + ScaleBy(8, dpi)));
@@ -55,7 +56,7 @@ bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis) {
     HDC dc = dis->hDC;
     SetBkColor(dc, GetSysColor(back));
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &dis->rcItem, nullptr, 0, nullptr);
-    HGDIOBJ old = SelectObject(dc, KitFont(dpi));
+    const gdi::ScopedSelectObject font(dc, KitFont(dpi));
     SetTextColor(dc, GetSysColor(fore));
     SetBkMode(dc, TRANSPARENT);
     RECT r = dis->rcItem;
@@ -64,7 +65,6 @@ bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis) {
     DrawTextW(dc, item->text.c_str(), static_cast<int>(item->text.size()), &r,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS |
                   ((dis->itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0));
-    SelectObject(dc, old);
     return true;
 }
 

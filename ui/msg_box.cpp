@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win_text.h"
+#include "ui/gdi.h"
 #include "ui/kit_internal.h"
 
 namespace ui {
@@ -47,20 +48,14 @@ struct BoxState {
     int dpi = 96;
     std::wstring title;
     detail::CaptionStrip caption;
-    HICON icon = nullptr;  // owned when ownIcon
-    bool ownIcon = false;
+    HICON icon = nullptr;  // what is drawn: ownedIcon, or a shared system icon
+    gdi::Icon ownedIcon;
     RECT iconRect{};
     int bandTop = 0;
-    HBRUSH bodyBrush = nullptr;  // owned
-    HBRUSH bandBrush = nullptr;  // owned
+    gdi::Brush bodyBrush;
+    gdi::Brush bandBrush;
     bool done = false;
     int result = 1;  // anything but the button is a plain close
-
-    ~BoxState() {
-        if (icon && ownIcon) DestroyIcon(icon);
-        if (bodyBrush) DeleteObject(bodyBrush);
-        if (bandBrush) DeleteObject(bandBrush);
-    }
 
     void Paint(HDC dc) const {
         RECT rc;
@@ -90,8 +85,9 @@ BoxState* StateOf(HWND hwnd) {
     return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-// The system icon of a MB_ICON* style, at size pixels; null for none.
-HICON LoadStyleIcon(unsigned style, int size, bool* owned) {
+// The system icon of a MB_ICON* style, at size pixels; null for none. A scaled
+// copy goes to owned; the shared icon of LoadIconW does not.
+HICON LoadStyleIcon(unsigned style, int size, gdi::Icon* owned) {
     const wchar_t* id = nullptr;
     switch (style & MB_ICONMASK) {
         case MB_ICONHAND:
@@ -116,23 +112,20 @@ HICON LoadStyleIcon(unsigned style, int size, bool* owned) {
             reinterpret_cast<void*>(GetProcAddress(comctl, "LoadIconWithScaleDown")));
         HICON icon = nullptr;
         if (fn && SUCCEEDED(fn(nullptr, id, size, size, &icon)) && icon) {
-            *owned = true;
+            owned->Reset(icon);
             return icon;
         }
     }
-    *owned = false;
     return LoadIconW(nullptr, id);
 }
 
 // The text's extent in the kit font, wrapped at maxWidth.
 SIZE MeasureText(const std::wstring& text, HFONT font, int maxWidth) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    const gdi::ScopedGetDC screen(nullptr);
+    const gdi::ScopedSelectObject select(screen.Get(), font);
     RECT r{0, 0, maxWidth, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+    DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &r,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
@@ -185,20 +178,18 @@ LRESULT CALLBACK MsgBoxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             s->Paint(reinterpret_cast<HDC>(wp));
             return 0;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            s->Paint(dc);
-            EndPaint(hwnd, &ps);
+            const gdi::ScopedPaint paint(hwnd);
+            s->Paint(paint.Get());
             return 0;
         }
         // Colours of the message text (wParam: its DC).
         case WM_CTLCOLORSTATIC:
             SetTextColor(reinterpret_cast<HDC>(wp), kTextColor);
             SetBkColor(reinterpret_cast<HDC>(wp), kBodyColor);
-            return reinterpret_cast<LRESULT>(s->bodyBrush);
+            return reinterpret_cast<LRESULT>(s->bodyBrush.Get());
         case WM_CTLCOLORBTN:
             SetBkColor(reinterpret_cast<HDC>(wp), kBandColor);
-            return reinterpret_cast<LRESULT>(s->bandBrush);
+            return reinterpret_cast<LRESULT>(s->bandBrush.Get());
         // The button (LOWORD wParam: IDOK), or Escape through IsDialogMessage (IDCANCEL).
         case WM_COMMAND:
             if (LOWORD(wp) == IDOK) s->Finish(0);
@@ -245,7 +236,7 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
     // its title and its button.
     const std::wstring message = wintext::Widen(text);
     const SIZE textSize = MeasureText(message, font, px(kTextMaxWidth96));
-    state.icon = LoadStyleIcon(style, px(kIcon96), &state.ownIcon);
+    state.icon = LoadStyleIcon(style, px(kIcon96), &state.ownedIcon);
     const int iconSpace = state.icon ? px(kIcon96) + px(kIconGap96) : 0;
     const int contentHeight = std::max<int>(textSize.cy, state.icon ? px(kIcon96) : 0);
     const SIZE titleSize = MeasureText(state.title, font, 10000);
@@ -260,8 +251,8 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
     state.iconRect =
         RECT{px(kPadLeft96), captionHeight + px(kPadTop96), px(kPadLeft96) + px(kIcon96),
              captionHeight + px(kPadTop96) + px(kIcon96)};
-    state.bodyBrush = CreateSolidBrush(kBodyColor);
-    state.bandBrush = CreateSolidBrush(kBandColor);
+    state.bodyBrush.Reset(CreateSolidBrush(kBodyColor));
+    state.bandBrush.Reset(CreateSolidBrush(kBandColor));
 
     RECT outer{0, 0, width, height};
     const DWORD exStyle = root ? 0 : WS_EX_APPWINDOW;

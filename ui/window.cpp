@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/win_text.h"
+#include "ui/gdi.h"
 #include "ui/kit_internal.h"
 
 #ifndef WM_DPICHANGED
@@ -48,27 +49,21 @@ struct Window::Impl {
     int width96 = 0;
     int height96 = 0;
     COLORREF background = RGB(236, 236, 236);
-    HBRUSH backgroundBrush = nullptr;  // owned; for controls that ask the parent
+    gdi::Brush backgroundBrush;  // for controls that ask the parent
     int alpha = 255;
     bool escapeCloses = false;
     detail::CaptionStrip caption;
-    HICON smallIcon = nullptr;   // owned; the caption strip's and the taskbar's
-    HICON bigIcon = nullptr;     // owned
+    gdi::Icon smallIcon;         // the caption strip's and the taskbar's
+    gdi::Icon bigIcon;
     std::vector<HWND> controls;  // creation order: the Tab order
     HWND lastFocus = nullptr;    // the control to give the focus back to
     bool fading = false;
     DWORD fadeStart = 0;
 
-    ~Impl() {
-        FreeIcons();
-        if (backgroundBrush) DeleteObject(backgroundBrush);
-    }
-
     LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
     void Paint(HDC dc) const;
     void PaintBuffered(HDC dc) const;
     void LoadIcons();
-    void FreeIcons();
     void SetAlpha(int value);
     void FadeStep();
     void ApplyDpi(int newDpi, const RECT& suggested);
@@ -76,30 +71,25 @@ struct Window::Impl {
     std::wstring Title() const;
 };
 
-void Window::Impl::FreeIcons() {
-    for (HICON* icon : {&smallIcon, &bigIcon}) {
-        if (*icon) DestroyIcon(*icon);
-        *icon = nullptr;
-    }
-}
-
 void Window::Impl::LoadIcons() {
-    FreeIcons();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     auto load = [&](int size) {
-        HICON icon = static_cast<HICON>(
-            LoadImageW(instance, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, size, size, 0));
+        gdi::Icon icon(static_cast<HICON>(
+            LoadImageW(instance, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, size, size, 0)));
         if (icon) return icon;
         // A program without our icon resource (a test binary) gets the stock one.
         HICON shared = LoadIconW(nullptr, IDI_APPLICATION);
-        return shared ? CopyIcon(shared) : nullptr;
+        return gdi::Icon(shared ? CopyIcon(shared) : nullptr);
     };
-    smallIcon = load(detail::ScaleBy(16, dpi));
-    bigIcon = load(detail::ScaleBy(32, dpi));
+    // The window lets go of the old icons before they are destroyed.
+    gdi::Icon small = load(detail::ScaleBy(16, dpi));
+    gdi::Icon big = load(detail::ScaleBy(32, dpi));
     if (hwnd) {
-        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-        SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.Get()));
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.Get()));
     }
+    smallIcon = std::move(small);
+    bigIcon = std::move(big);
 }
 
 std::wstring Window::Impl::Title() const {
@@ -114,25 +104,21 @@ void Window::Impl::Paint(HDC dc) const {
     GetClientRect(hwnd, &rc);
     SetBkColor(dc, background);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-    caption.Paint(dc, rc.right, dpi, smallIcon, Title());
+    caption.Paint(dc, rc.right, dpi, smallIcon.Get(), Title());
 }
 
 void Window::Impl::PaintBuffered(HDC dc) const {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = mem ? CreateCompatibleBitmap(dc, rc.right, rc.bottom) : nullptr;
+    const gdi::MemoryDc mem(CreateCompatibleDC(dc));
+    const gdi::Bitmap bitmap(mem ? CreateCompatibleBitmap(dc, rc.right, rc.bottom) : nullptr);
     if (!bitmap) {
-        if (mem) DeleteDC(mem);
         Paint(dc);
         return;
     }
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    Paint(mem);
-    BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    const gdi::ScopedSelectObject select(mem.Get(), bitmap.Get());
+    Paint(mem.Get());
+    BitBlt(dc, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, SRCCOPY);
 }
 
 void Window::Impl::SetAlpha(int value) {
@@ -232,17 +218,15 @@ LRESULT Window::Impl::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             Paint(reinterpret_cast<HDC>(wp));
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            PaintBuffered(dc);
-            EndPaint(hwnd, &ps);
+            const gdi::ScopedPaint paint(hwnd);
+            PaintBuffered(paint.Get());
             return 0;
         }
         // Background asked for by button and static children (wParam: their DC).
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:
             SetBkColor(reinterpret_cast<HDC>(wp), background);
-            return reinterpret_cast<LRESULT>(backgroundBrush);
+            return reinterpret_cast<LRESULT>(backgroundBrush.Get());
         // The title changed (lParam: text): repaint the strip.
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
@@ -352,7 +336,7 @@ bool Window::Create(const GbkText& title, int width96, int height96) {
     if (impl_->hwnd) return false;
     impl_->width96 = width96;
     impl_->height96 = height96;
-    if (!impl_->backgroundBrush) impl_->backgroundBrush = CreateSolidBrush(impl_->background);
+    if (!impl_->backgroundBrush) impl_->backgroundBrush.Reset(CreateSolidBrush(impl_->background));
 
     // Centred in the work area of the primary monitor, at that monitor's DPI.
     MONITORINFO mi{};
@@ -380,8 +364,7 @@ bool Window::Create(const GbkText& title, int width96, int height96) {
 
 void Window::Bind(Argb background, unsigned captionButtons, int alpha) {
     impl_->background = RGB(background.r, background.g, background.b);
-    if (impl_->backgroundBrush) DeleteObject(impl_->backgroundBrush);
-    impl_->backgroundBrush = CreateSolidBrush(impl_->background);
+    impl_->backgroundBrush.Reset(CreateSolidBrush(impl_->background));
     impl_->caption.SetButtons(captionButtons);
     impl_->alpha = std::clamp(alpha, 0, 255);
     if (!impl_->hwnd) return;
