@@ -1,5 +1,6 @@
 // The caption strip drawn along the top of the host window and the message box:
-// painting, hit testing of its buttons, and their hover and press states.
+// painting, hit testing of its buttons, and their hover and press states; and the
+// window procedure both windows share, which routes the strip's messages to it.
 #include <windows.h>
 #include <windowsx.h>
 
@@ -171,7 +172,7 @@ void CaptionStrip::InvalidateButtons(HWND hwnd, int dpi) const {
     InvalidateRect(hwnd, &r, FALSE);
 }
 
-bool CaptionStrip::OnMouseMove(HWND hwnd, POINT client, int dpi) {
+void CaptionStrip::OnMouseMove(HWND hwnd, POINT client, int dpi) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     const Part part = ButtonAt(client, rc.right, dpi);
@@ -183,7 +184,6 @@ bool CaptionStrip::OnMouseMove(HWND hwnd, POINT client, int dpi) {
         TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
         tracking_ = TrackMouseEvent(&tme) != FALSE;
     }
-    return part != kNone || pressed_ != kNone;
 }
 
 void CaptionStrip::OnMouseLeave(HWND hwnd, int dpi) {
@@ -194,16 +194,15 @@ void CaptionStrip::OnMouseLeave(HWND hwnd, int dpi) {
     }
 }
 
-bool CaptionStrip::OnButtonDown(HWND hwnd, POINT client, int dpi) {
+void CaptionStrip::OnButtonDown(HWND hwnd, POINT client, int dpi) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     const Part part = ButtonAt(client, rc.right, dpi);
-    if (part == kNone) return false;
+    if (part == kNone) return;
     pressed_ = part;
     hot_ = part;
     SetCapture(hwnd);
     InvalidateButtons(hwnd, dpi);
-    return true;
 }
 
 CaptionStrip::Part CaptionStrip::OnButtonUp(HWND hwnd, POINT client, int dpi) {
@@ -223,6 +222,66 @@ void CaptionStrip::OnCaptureLost(HWND hwnd, int dpi) {
     if (pressed_ == kNone) return;
     pressed_ = kNone;
     InvalidateButtons(hwnd, dpi);
+}
+
+// ---- CaptionWindow ---------------------------------------------------------
+
+LRESULT CALLBACK CaptionWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* self = static_cast<CaptionWindow*>(
+            reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    // Null for the few messages before WM_NCCREATE and after WM_NCDESTROY.
+    auto* self = reinterpret_cast<CaptionWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    LRESULT result = 0;
+    if (self->RouteCaptionMessage(msg, wp, lp, &result)) return result;
+    return self->OnMessage(msg, wp, lp);
+}
+
+LRESULT CaptionWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+// One line per message: what it serves, and what wParam/lParam carry.
+bool CaptionWindow::RouteCaptionMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+    const POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    switch (msg) {
+        // Hit test (lParam: screen point): the strip outside its buttons drags the window.
+        case WM_NCHITTEST:
+            *result = caption_.HitTest(hwnd_, wp, lp, dpi_);
+            return true;
+        // Mouse over the client area (lParam: client point): hover of the caption buttons.
+        case WM_MOUSEMOVE:
+            caption_.OnMouseMove(hwnd_, at, dpi_);
+            break;
+        case WM_MOUSELEAVE:
+            caption_.OnMouseLeave(hwnd_, dpi_);
+            break;
+        // Left button (lParam: client point): press and release over a caption button.
+        case WM_LBUTTONDOWN:
+            caption_.OnButtonDown(hwnd_, at, dpi_);
+            break;
+        case WM_LBUTTONUP: {
+            const CaptionStrip::Part part = caption_.OnButtonUp(hwnd_, at, dpi_);
+            if (part != CaptionStrip::kNone) OnCaptionButton(part);
+            break;
+        }
+        case WM_CAPTURECHANGED:
+            caption_.OnCaptureLost(hwnd_, dpi_);
+            break;
+        default:
+            return false;
+    }
+    *result = 0;
+    return true;
 }
 
 }  // namespace detail

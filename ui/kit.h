@@ -17,7 +17,8 @@
 namespace ui {
 
 namespace detail {
-struct MenuItem;  // an item's text for drawing it in the kit font
+class HostWindow;  // the window object behind Window
+struct MenuItem;   // an item's text for drawing it in the kit font
 }
 
 // 32-bit ARGB colour.
@@ -79,11 +80,8 @@ public:
     HWND Handle() const;
     int Scale(int px96) const;  // 96-DPI units to device pixels
 
-    struct Impl;
-    Impl* impl() const { return impl_.get(); }
-
 private:
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<detail::HostWindow> host_;
 };
 
 // A label that draws a vertical gradient (when line type is 1) from colour 1 at

@@ -14,9 +14,7 @@
 
 namespace ui {
 
-LRESULT CALLBACK HostWndProc(HWND, UINT, WPARAM, LPARAM);    // window.cpp
-LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);   // controls.cpp
-LRESULT CALLBACK MsgBoxWndProc(HWND, UINT, WPARAM, LPARAM);  // msg_box.cpp
+LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);  // controls.cpp
 
 namespace detail {
 namespace {
@@ -126,13 +124,12 @@ void RegisterClasses() {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
 
     // The host and the message box: popup windows with a drawn caption and a
-    // shadow where the system draws one.
+    // shadow where the system draws one; each window is a CaptionWindow object.
     wc.style = CS_DROPSHADOW;
-    wc.lpfnWndProc = HostWndProc;
+    wc.lpfnWndProc = CaptionWindow::WndProc;
     wc.lpszClassName = kHostClass;
     RegisterClassExW(&wc);
 
-    wc.lpfnWndProc = MsgBoxWndProc;
     wc.lpszClassName = kMsgBoxClass;
     RegisterClassExW(&wc);
 

@@ -72,10 +72,10 @@ public:
 
     void Paint(HDC dc, int clientWidth, int dpi, HICON icon, const std::wstring& title) const;
 
-    // Mouse handling; each gives true when the message was the strip's.
-    bool OnMouseMove(HWND hwnd, POINT client, int dpi);
+    // Mouse handling (CaptionWindow routes the messages here).
+    void OnMouseMove(HWND hwnd, POINT client, int dpi);
     void OnMouseLeave(HWND hwnd, int dpi);
-    bool OnButtonDown(HWND hwnd, POINT client, int dpi);
+    void OnButtonDown(HWND hwnd, POINT client, int dpi);
     // The button that was pressed and released over itself, or kNone.
     Part OnButtonUp(HWND hwnd, POINT client, int dpi);
     void OnCaptureLost(HWND hwnd, int dpi);
@@ -87,6 +87,38 @@ private:
     Part hot_ = kNone;       // under the mouse
     Part pressed_ = kNone;   // left button went down on it and capture is ours
     bool tracking_ = false;  // TrackMouseEvent(TME_LEAVE) is armed
+};
+
+// The top-level windows of the layer (the host window and the message box) are
+// objects of classes derived from this one. Their window class has WndProc as its
+// procedure and the object as the creation parameter: WndProc stores it at
+// WM_NCCREATE and forwards each message to it, the caption strip's mouse
+// messages to the strip and the rest to OnMessage.
+class CaptionWindow {
+public:
+    CaptionWindow() = default;
+    CaptionWindow(const CaptionWindow&) = delete;
+    CaptionWindow& operator=(const CaptionWindow&) = delete;
+    virtual ~CaptionWindow() = default;
+
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    HWND Hwnd() const { return hwnd_; }
+    int Dpi() const { return dpi_; }
+
+protected:
+    // Every message the strip does not take; the default is DefWindowProcW.
+    virtual LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+    // A caption button was pressed and released over itself.
+    virtual void OnCaptionButton(CaptionStrip::Part part) = 0;
+
+    HWND hwnd_ = nullptr;  // from WM_NCCREATE until WM_NCDESTROY
+    int dpi_ = 96;
+    CaptionStrip caption_;
+
+private:
+    // Hit test, hover, press and release of the strip; false for other messages.
+    bool RouteCaptionMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 };
 
 // ---- Menu ------------------------------------------------------------------
@@ -126,8 +158,8 @@ struct ControlData {
 
 // The data of one of our controls, or nullptr for any other window.
 ControlData* DataOf(HWND control);
-// The host window state of a host window handle, or nullptr.
-Window::Impl* HostOf(HWND host);
+// The host window of a handle of the host class, or nullptr.
+HostWindow* HostOf(HWND host);
 // Builds the event values for a control from the current message's cursor
 // position and the modifier keys.
 EventArgs MakeEventArgs(HWND control);

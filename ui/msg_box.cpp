@@ -1,12 +1,14 @@
 // The program's own modal message box: the drawn caption strip with the title,
 // an optional system icon, the message in a STATIC child, and one "确认" button.
-// It disables its owner and runs its own message loop until it is closed.
+// In three steps: the layout, the window, and the modal loop, which disables the
+// owner and dispatches until the box is closed.
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
-#include <windowsx.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win_text.h"
@@ -14,9 +16,6 @@
 #include "ui/kit_internal.h"
 
 namespace ui {
-
-LRESULT CALLBACK MsgBoxWndProc(HWND, UINT, WPARAM, LPARAM);
-
 namespace {
 
 constexpr wchar_t kDefaultTitle[] = L"\u63D0\u793A\uFF1A";  // 提示：
@@ -41,49 +40,6 @@ constexpr COLORREF kBodyColor = RGB(255, 255, 255);
 constexpr COLORREF kBandColor = RGB(240, 240, 240);
 constexpr COLORREF kRuleColor = RGB(223, 223, 223);
 constexpr COLORREF kTextColor = RGB(24, 24, 24);
-
-struct BoxState {
-    HWND hwnd = nullptr;
-    HWND button = nullptr;
-    int dpi = 96;
-    std::wstring title;
-    detail::CaptionStrip caption;
-    HICON icon = nullptr;  // what is drawn: ownedIcon, or a shared system icon
-    gdi::Icon ownedIcon;
-    RECT iconRect{};
-    int bandTop = 0;
-    gdi::Brush bodyBrush;
-    gdi::Brush bandBrush;
-    bool done = false;
-    int result = 1;  // anything but the button is a plain close
-
-    void Paint(HDC dc) const {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        SetBkColor(dc, kBodyColor);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-        RECT band{0, bandTop, rc.right, rc.bottom};
-        SetBkColor(dc, kBandColor);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr);
-        RECT rule{0, bandTop, rc.right, bandTop + std::max(1, detail::ScaleBy(1, dpi))};
-        SetBkColor(dc, kRuleColor);
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rule, nullptr, 0, nullptr);
-        caption.Paint(dc, rc.right, dpi, nullptr, title);
-        if (icon) {
-            DrawIconEx(dc, iconRect.left, iconRect.top, icon, iconRect.right - iconRect.left,
-                       iconRect.bottom - iconRect.top, 0, nullptr, DI_NORMAL);
-        }
-    }
-
-    void Finish(int value) {
-        result = value;
-        done = true;
-    }
-};
-
-BoxState* StateOf(HWND hwnd) {
-    return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
 
 // The system icon of a MB_ICON* style, at size pixels; null for none. A scaled
 // copy goes to owned; the shared icon of LoadIconW does not.
@@ -136,131 +92,55 @@ int CALLBACK CollectThreadWindow(HWND hwnd, LPARAM list) {
     return TRUE;
 }
 
-}  // namespace
+// ---- Layout ----------------------------------------------------------------
 
-// One line per message: what it serves, and what wParam/lParam carry.
-LRESULT CALLBACK MsgBoxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-        auto* state = static_cast<BoxState*>(cs->lpCreateParams);
-        state->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-    }
-    BoxState* s = StateOf(hwnd);
-    if (!s) return DefWindowProcW(hwnd, msg, wp, lp);
-    switch (msg) {
-        // Hit test (lParam: screen point): the caption strip drags the box.
-        case WM_NCHITTEST:
-            return s->caption.HitTest(hwnd, wp, lp, s->dpi);
-        // Mouse (lParam: client point): the close button of the strip.
-        case WM_MOUSEMOVE:
-            s->caption.OnMouseMove(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, s->dpi);
-            return 0;
-        case WM_MOUSELEAVE:
-            s->caption.OnMouseLeave(hwnd, s->dpi);
-            return 0;
-        case WM_LBUTTONDOWN:
-            s->caption.OnButtonDown(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, s->dpi);
-            return 0;
-        case WM_LBUTTONUP:
-            if (s->caption.OnButtonUp(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, s->dpi) ==
-                detail::CaptionStrip::kClose) {
-                s->Finish(1);
-            }
-            return 0;
-        case WM_CAPTURECHANGED:
-            s->caption.OnCaptureLost(hwnd, s->dpi);
-            return 0;
-        // Painting (wParam: DC for the print path, which themed buttons use).
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PRINTCLIENT:
-            s->Paint(reinterpret_cast<HDC>(wp));
-            return 0;
-        case WM_PAINT: {
-            const gdi::ScopedPaint paint(hwnd);
-            s->Paint(paint.Get());
-            return 0;
-        }
-        // Colours of the message text (wParam: its DC).
-        case WM_CTLCOLORSTATIC:
-            SetTextColor(reinterpret_cast<HDC>(wp), kTextColor);
-            SetBkColor(reinterpret_cast<HDC>(wp), kBodyColor);
-            return reinterpret_cast<LRESULT>(s->bodyBrush.Get());
-        case WM_CTLCOLORBTN:
-            SetBkColor(reinterpret_cast<HDC>(wp), kBandColor);
-            return reinterpret_cast<LRESULT>(s->bandBrush.Get());
-        // The button (LOWORD wParam: IDOK), or Escape through IsDialogMessage (IDCANCEL).
-        case WM_COMMAND:
-            if (LOWORD(wp) == IDOK) s->Finish(0);
-            if (LOWORD(wp) == IDCANCEL) s->Finish(1);
-            return 0;
-        // Enter anywhere in the box means the button.
-        case DM_GETDEFID:
-            return MAKELRESULT(IDOK, DC_HASDEFID);
-        // Alt+F4, the system menu, or a close sent from outside.
-        case WM_CLOSE:
-            s->Finish(1);
-            return 0;
-        case WM_ACTIVATE:
-            if (LOWORD(wp) != WA_INACTIVE && s->button) SetFocus(s->button);
-            return 0;
-        // Destroyed from outside (its owner went): the modal loop ends.
-        case WM_DESTROY:
-            s->done = true;
-            return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            s->hwnd = nullptr;
-            return DefWindowProcW(hwnd, msg, wp, lp);
-        default:
-            return DefWindowProcW(hwnd, msg, wp, lp);
-    }
-}
+// Where the parts of a box go, in device pixels at its DPI.
+struct BoxLayout {
+    DWORD exStyle = 0;
+    RECT frame{};   // the window, in screen coordinates
+    int clientWidth = 0;
+    RECT text{};    // the message (client coordinates, as the rest)
+    RECT icon{};    // the style icon, when there is one
+    RECT button{};
+    int bandTop = 0;  // top of the button band
+};
 
-int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style) {
-    detail::EnsureInit();
-    HWND root = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
-
-    BoxState state;
-    state.title = title.empty() ? std::wstring(kDefaultTitle) : wintext::Widen(title);
-    state.caption.SetButtons(kCaptionTitle | kCaptionClose);
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    state.dpi = root ? detail::DpiForWindow(root) : detail::DpiForPoint(cursor);
-    const int dpi = state.dpi;
+// The text wraps at a comfortable width and the box grows to fit it, its title
+// and its button; it is centred on root (with none, on the cursor's monitor) and
+// kept inside that work area.
+BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
+                 const std::wstring& message, bool withIcon) {
     auto px = [dpi](int v96) { return detail::ScaleBy(v96, dpi); };
-    HFONT font = detail::KitFont(dpi);
+    const HFONT font = detail::KitFont(dpi);
+    BoxLayout l;
 
-    // Layout: the text wraps at a comfortable width and the box grows to fit it,
-    // its title and its button.
-    const std::wstring message = wintext::Widen(text);
     const SIZE textSize = MeasureText(message, font, px(kTextMaxWidth96));
-    state.icon = LoadStyleIcon(style, px(kIcon96), &state.ownedIcon);
-    const int iconSpace = state.icon ? px(kIcon96) + px(kIconGap96) : 0;
-    const int contentHeight = std::max<int>(textSize.cy, state.icon ? px(kIcon96) : 0);
-    const SIZE titleSize = MeasureText(state.title, font, 10000);
-    int width = std::max<int>({px(kMinClientWidth96),
-                               px(kPadLeft96) + iconSpace + textSize.cx + px(kPadRight96),
-                               px(8) + titleSize.cx + px(16) + px(36)});
-    const int captionHeight = state.caption.Height(dpi);
-    const int textTop =
-        captionHeight + px(kPadTop96) + std::max<int>(0, (contentHeight - textSize.cy) / 2);
-    state.bandTop = captionHeight + px(kPadTop96) + contentHeight + px(kPadBottom96);
-    const int height = state.bandTop + px(kBandHeight96);
-    state.iconRect =
-        RECT{px(kPadLeft96), captionHeight + px(kPadTop96), px(kPadLeft96) + px(kIcon96),
-             captionHeight + px(kPadTop96) + px(kIcon96)};
-    state.bodyBrush.Reset(CreateSolidBrush(kBodyColor));
-    state.bandBrush.Reset(CreateSolidBrush(kBandColor));
+    const int iconSpace = withIcon ? px(kIcon96) + px(kIconGap96) : 0;
+    const int contentHeight = std::max<int>(textSize.cy, withIcon ? px(kIcon96) : 0);
+    const SIZE titleSize = MeasureText(title, font, 10000);
+    const int width = std::max<int>({px(kMinClientWidth96),
+                                     px(kPadLeft96) + iconSpace + textSize.cx + px(kPadRight96),
+                                     px(8) + titleSize.cx + px(16) + px(36)});
+    const int contentTop = px(detail::kCaptionHeight96) + px(kPadTop96);
+    const int textTop = contentTop + std::max<int>(0, (contentHeight - textSize.cy) / 2);
+    l.clientWidth = width;
+    l.text = RECT{px(kPadLeft96) + iconSpace, textTop, px(kPadLeft96) + iconSpace + textSize.cx,
+                  textTop + textSize.cy};
+    l.icon = RECT{px(kPadLeft96), contentTop, px(kPadLeft96) + px(kIcon96),
+                  contentTop + px(kIcon96)};
+    l.bandTop = contentTop + contentHeight + px(kPadBottom96);
+    const int height = l.bandTop + px(kBandHeight96);
+    const int buttonLeft = width - px(kButtonRight96) - px(kButtonWidth96);
+    const int buttonTop = l.bandTop + (px(kBandHeight96) - px(kButtonHeight96)) / 2;
+    l.button = RECT{buttonLeft, buttonTop, buttonLeft + px(kButtonWidth96),
+                    buttonTop + px(kButtonHeight96)};
 
     RECT outer{0, 0, width, height};
-    const DWORD exStyle = root ? 0 : WS_EX_APPWINDOW;
-    AdjustWindowRectEx(&outer, kBoxStyle, FALSE, exStyle);
+    l.exStyle = root ? 0 : WS_EX_APPWINDOW;
+    AdjustWindowRectEx(&outer, kBoxStyle, FALSE, l.exStyle);
     const int outerW = outer.right - outer.left;
     const int outerH = outer.bottom - outer.top;
 
-    // Centred on the owner, kept inside the owner's work area.
     RECT anchor{};
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
@@ -275,27 +155,150 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
     int y = (anchor.top + anchor.bottom - outerH) / 2;
     x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - outerW));
     y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - outerH));
+    l.frame = RECT{x, y, x + outerW, y + outerH};
+    return l;
+}
 
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND box = CreateWindowExW(exStyle, detail::kMsgBoxClass, state.title.c_str(), kBoxStyle, x, y,
-                               outerW, outerH, root, nullptr, instance, &state);
-    if (!box) return 1;
-    HWND label = CreateWindowExW(0, L"STATIC", message.c_str(),
-                                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
-                                 px(kPadLeft96) + iconSpace, textTop, textSize.cx, textSize.cy, box,
-                                 nullptr, instance, nullptr);
-    state.button = CreateWindowExW(
-        0, WC_BUTTONW, kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-        width - px(kButtonRight96) - px(kButtonWidth96),
-        state.bandTop + (px(kBandHeight96) - px(kButtonHeight96)) / 2, px(kButtonWidth96),
-        px(kButtonHeight96), box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance,
-        nullptr);
-    for (HWND child : {label, state.button}) {
-        if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+// ---- The box window ----------------------------------------------------------
+
+class MsgBoxWindow : public detail::CaptionWindow {
+public:
+    MsgBoxWindow(std::wstring title, int dpi, unsigned style) : title_(std::move(title)) {
+        dpi_ = dpi;
+        caption_.SetButtons(kCaptionTitle | kCaptionClose);
+        icon_ = LoadStyleIcon(style, detail::ScaleBy(kIcon96, dpi), &ownedIcon_);
+    }
+    ~MsgBoxWindow() override {
+        if (hwnd_) DestroyWindow(hwnd_);
     }
 
-    // Modal: the owner (or, with no owner, every window of this thread) takes no
-    // input until the box closes.
+    const std::wstring& Title() const { return title_; }
+    bool HasIcon() const { return icon_ != nullptr; }
+
+    // The box, hidden, with the message in a STATIC child and the button.
+    bool Create(HWND root, const BoxLayout& layout, const std::wstring& message);
+    // Shows the box and blocks input to root (with none, to every window of the
+    // thread) until the box ends; gives its result.
+    int RunModal(HWND root, unsigned style);
+
+private:
+    LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnCaptionButton(detail::CaptionStrip::Part part) override {
+        if (part == detail::CaptionStrip::kClose) Finish(1);
+    }
+    void Paint(HDC dc) const;
+    void Finish(int value) {
+        result_ = value;
+        done_ = true;
+    }
+
+    std::wstring title_;
+    HWND button_ = nullptr;
+    HICON icon_ = nullptr;  // what is drawn: ownedIcon_, or a shared system icon
+    gdi::Icon ownedIcon_;
+    RECT iconRect_{};
+    int bandTop_ = 0;
+    gdi::Brush bodyBrush_{CreateSolidBrush(kBodyColor)};
+    gdi::Brush bandBrush_{CreateSolidBrush(kBandColor)};
+    bool done_ = false;
+    int result_ = 1;  // anything but the button is a plain close
+};
+
+void MsgBoxWindow::Paint(HDC dc) const {
+    RECT rc;
+    GetClientRect(hwnd_, &rc);
+    SetBkColor(dc, kBodyColor);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+    RECT band{0, bandTop_, rc.right, rc.bottom};
+    SetBkColor(dc, kBandColor);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr);
+    RECT rule{0, bandTop_, rc.right, bandTop_ + std::max(1, detail::ScaleBy(1, dpi_))};
+    SetBkColor(dc, kRuleColor);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rule, nullptr, 0, nullptr);
+    caption_.Paint(dc, rc.right, dpi_, nullptr, title_);
+    if (icon_) {
+        DrawIconEx(dc, iconRect_.left, iconRect_.top, icon_, iconRect_.right - iconRect_.left,
+                   iconRect_.bottom - iconRect_.top, 0, nullptr, DI_NORMAL);
+    }
+}
+
+// One line per message: what it serves, and what wParam/lParam carry. The caption
+// strip's hit test and mouse messages never get here (CaptionWindow takes them).
+LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        // Painting (wParam: DC for the print path, which themed buttons use).
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PRINTCLIENT:
+            Paint(reinterpret_cast<HDC>(wp));
+            return 0;
+        case WM_PAINT: {
+            const gdi::ScopedPaint paint(hwnd_);
+            Paint(paint.Get());
+            return 0;
+        }
+        // Colours of the message text (wParam: its DC).
+        case WM_CTLCOLORSTATIC:
+            SetTextColor(reinterpret_cast<HDC>(wp), kTextColor);
+            SetBkColor(reinterpret_cast<HDC>(wp), kBodyColor);
+            return reinterpret_cast<LRESULT>(bodyBrush_.Get());
+        case WM_CTLCOLORBTN:
+            SetBkColor(reinterpret_cast<HDC>(wp), kBandColor);
+            return reinterpret_cast<LRESULT>(bandBrush_.Get());
+        // The button (LOWORD wParam: IDOK), or Escape through IsDialogMessage (IDCANCEL).
+        case WM_COMMAND:
+            if (LOWORD(wp) == IDOK) Finish(0);
+            if (LOWORD(wp) == IDCANCEL) Finish(1);
+            return 0;
+        // Enter anywhere in the box means the button.
+        case DM_GETDEFID:
+            return MAKELRESULT(IDOK, DC_HASDEFID);
+        // Alt+F4, the system menu, or a close sent from outside.
+        case WM_CLOSE:
+            Finish(1);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wp) != WA_INACTIVE && button_) SetFocus(button_);
+            return 0;
+        // Destroyed from outside (its owner went): the modal loop ends.
+        case WM_DESTROY:
+            done_ = true;
+            return 0;
+        default:
+            return DefWindowProcW(hwnd_, msg, wp, lp);
+    }
+}
+
+bool MsgBoxWindow::Create(HWND root, const BoxLayout& layout, const std::wstring& message) {
+    iconRect_ = layout.icon;
+    bandTop_ = layout.bandTop;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const RECT& f = layout.frame;
+    if (!CreateWindowExW(layout.exStyle, detail::kMsgBoxClass, title_.c_str(), kBoxStyle, f.left,
+                         f.top, f.right - f.left, f.bottom - f.top, root, nullptr, instance,
+                         this)) {
+        return false;
+    }
+    const RECT& t = layout.text;
+    HWND label = CreateWindowExW(0, L"STATIC", message.c_str(),
+                                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
+                                 t.left, t.top, t.right - t.left, t.bottom - t.top, hwnd_, nullptr,
+                                 instance, nullptr);
+    const RECT& b = layout.button;
+    button_ = CreateWindowExW(0, WC_BUTTONW, kOkText,
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.left, b.top,
+                              b.right - b.left, b.bottom - b.top, hwnd_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance,
+                              nullptr);
+    const HFONT font = detail::KitFont(dpi_);
+    for (HWND child : {label, button_}) {
+        if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    return true;
+}
+
+int MsgBoxWindow::RunModal(HWND root, unsigned style) {
+    HWND box = hwnd_;
     std::vector<HWND> disabled;
     if (root) {
         if (IsWindowEnabled(root)) disabled.push_back(root);
@@ -308,16 +311,16 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
 
     ShowWindow(box, SW_SHOWNORMAL);
     SetForegroundWindow(box);
-    if (state.button) SetFocus(state.button);
-    if (state.icon) MessageBeep(style & MB_ICONMASK);
+    if (button_) SetFocus(button_);
+    if (icon_) MessageBeep(style & MB_ICONMASK);
 
     MSG msg;
-    while (!state.done && IsWindow(box)) {
+    while (!done_ && IsWindow(box)) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             // Leave the quit for the program's own loop.
             PostQuitMessage(static_cast<int>(msg.wParam));
-            state.result = 1;
+            result_ = 1;
             break;
         }
         if (got < 0) break;
@@ -332,7 +335,24 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
         if (IsWindow(w)) EnableWindow(w, TRUE);
     }
     if (IsWindow(box)) DestroyWindow(box);
-    return state.result;
+    return result_;
+}
+
+}  // namespace
+
+int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style) {
+    detail::EnsureInit();
+    HWND root = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const int dpi = root ? detail::DpiForWindow(root) : detail::DpiForPoint(cursor);
+
+    MsgBoxWindow box(title.empty() ? std::wstring(kDefaultTitle) : wintext::Widen(title), dpi,
+                     style);
+    const std::wstring message = wintext::Widen(text);
+    const BoxLayout layout = LayOut(root, cursor, dpi, box.Title(), message, box.HasIcon());
+    if (!box.Create(root, layout, message)) return 1;
+    return box.RunModal(root, style);
 }
 
 }  // namespace ui
