@@ -11,9 +11,11 @@
 
 #include "platform/win_text.h"
 #include "settings/server_catalogue.h"
+#include "settings/ini_document.h"
 #include "ui/gdi.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -168,34 +170,61 @@ TEST(Resources, VersionIsTheProjectVersion) {
     }
 }
 
-// The main window as the program lays it out.
-class MainWindowTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
-
-    void SetUp() override {
-        ASSERT_TRUE(window.Create("Varnock", 266, 318));
-        window.Bind(ui::MakeArgb(236, 236, 236, 255), 7, 255);
-        ASSERT_TRUE(backdrop.Create(window, 0, 31, 252, 188));
-        backdrop.SetColors(ui::MakeArgb(255, 255, 255, 180), ui::MakeArgb(255, 255, 255, 80), 1);
-        backdrop.SetFocusable(false);
-        ASSERT_TRUE(list.Create(window, 8, 36, 216, 209, ui::MakeArgb(0, 0, 0, 255),
-                                ui::MakeArgb(255, 255, 255, 255)));
-        ASSERT_EQ(list.AddColumn(kRegionHeader, 200), 1);
-        ASSERT_TRUE(button.Create(window, 8, 253, 72, 24, kStartCaption));
-        ASSERT_TRUE(edit.Create(window, 88, 253, 136, 24, "-udp -nofriendsui"));
-        for (const CmHostRow& row : CmHostTable()) list.AddRow(row.region);
-        list.Refresh();
+// The program's main window, made by the program's own set-up calls from objects
+// of the test's. Its start handler calls onStart, when set.
+struct ProgramWindow {
+    bool Build() {
+        if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
+        ui::ApplyMainWindowSettings(window);
+        ui::MainWindowParts parts{window, backdrop, list,     button,
+                                  edit,   catalogue, settings, about};
+        ui::SetUpMainWindow(parts, [this](const ui::EventArgs& e) {
+            if (onStart) onStart(e);
+        });
+        return true;
     }
-
-    HWND Host() const { return window.Handle(); }
 
     ui::Window window;
     ui::Label backdrop;
     ui::ListView list;
     ui::Button button;
     ui::EditBox edit;
+    IniDocument catalogue;
+    IniDocument settings;
+    ui::Menu about;
+    ui::EventHandler onStart;
 };
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
+
+    void SetUp() override { ASSERT_TRUE(program.Build()); }
+
+    HWND Host() const { return window.Handle(); }
+
+    ProgramWindow program;
+    ui::Window& window = program.window;
+    ui::Label& backdrop = program.backdrop;
+    ui::ListView& list = program.list;
+    ui::Button& button = program.button;
+    ui::EditBox& edit = program.edit;
+};
+
+TEST_F(MainWindowTest, ControlsCarryTheProgramsTextsAndData) {
+    wchar_t text[64] = {};
+    GetWindowTextW(button.Handle(), text, 64);
+    EXPECT_EQ(wintext::Narrow(text), kStartCaption);
+    HDITEMW column{};
+    column.mask = HDI_TEXT;
+    column.pszText = text;
+    column.cchTextMax = 64;
+    ASSERT_TRUE(SendMessageW(ListView_GetHeader(list.Handle()), HDM_GETITEMW, 0,
+                             reinterpret_cast<LPARAM>(&column)));
+    EXPECT_EQ(wintext::Narrow(text), kRegionHeader);
+    EXPECT_EQ(ListView_GetItemCount(list.Handle()), static_cast<int>(CmHostTable().size()));
+    EXPECT_EQ(edit.Text(), "-udp -nofriendsui");  // no settings file beside the test
+}
 
 TEST_F(MainWindowTest, ClientAreaIsTheLayoutSizeCentredInTheWorkArea) {
     RECT client;
@@ -300,18 +329,14 @@ TEST_F(MainWindowTest, FadeInNeverBlocksAndEndsFullyOpaque) {
 TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
     for (bool closes : {false, true}) {
         for (int which = 0; which < 3; ++which) {
-            ui::Window w;
-            ASSERT_TRUE(w.Create("Varnock", 266, 318));
-            ui::ListView l;
-            ui::Button b;
-            ui::EditBox e;
-            ASSERT_TRUE(l.Create(w, 8, 36, 216, 209, ui::MakeArgb(0, 0, 0, 255),
-                                 ui::MakeArgb(255, 255, 255, 255)));
-            ASSERT_TRUE(b.Create(w, 8, 253, 72, 24, kStartCaption));
-            ASSERT_TRUE(e.Create(w, 88, 253, 136, 24, "x"));
+            ProgramWindow p;
+            ASSERT_TRUE(p.Build());
+            ui::Window& w = p.window;
+            ui::EditBox& e = p.edit;
+            e.SetText("x");
+            const HWND target[] = {p.list.Handle(), p.button.Handle(), e.Handle()};
             w.SetEscapeCloses(closes ? 1 : 0);
             w.Show(0);
-            const HWND target[] = {l.Handle(), b.Handle(), e.Handle()};
             SetFocus(target[which]);
             PostKey(target[which], VK_ESCAPE);
             Pump();
@@ -395,10 +420,10 @@ TEST_F(MainWindowTest, ButtonClickComesFromMouseEnterAndSpaceOnce) {
     window.Show(0);
     int clicks = 0;
     HWND from = nullptr;
-    button.OnClick([&](const ui::EventArgs& e) {
+    program.onStart = [&](const ui::EventArgs& e) {
         ++clicks;
         from = e.handle;
-    });
+    };
     struct Case {
         const char* name;
         void (*press)(HWND);
@@ -433,7 +458,7 @@ TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
         from = e.handle;
     });
     int buttonClicks = 0;
-    button.OnClick([&](const ui::EventArgs&) { ++buttonClicks; });
+    program.onStart = [&](const ui::EventArgs&) { ++buttonClicks; };
     RECT rowRect{};
     ListView_GetItemRect(list.Handle(), 0, &rowRect, LVIR_BOUNDS);
     RECT client;
@@ -468,7 +493,7 @@ TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
 TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
     window.Show(0);
     ui::EventArgs got;
-    button.OnClick([&](const ui::EventArgs& e) { got = e; });
+    program.onStart = [&](const ui::EventArgs& e) { got = e; };
     const POINT at = ScreenPoint(button.Handle(), window.Scale(30), window.Scale(12));
     SetCursorPos(at.x, at.y);
     BYTE keys[256] = {};
@@ -494,10 +519,10 @@ TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
 TEST_F(MainWindowTest, HandlerMayDestroyTheWindowItRunsIn) {
     window.Show(0);
     bool ran = false;
-    button.OnClick([&](const ui::EventArgs&) {
+    program.onStart = [&](const ui::EventArgs&) {
         DestroyWindow(Host());  // what ending the program does to the window first
         ran = true;
-    });
+    };
     SendMessageW(button.Handle(), BM_CLICK, 0, 0);
     Pump();
     EXPECT_TRUE(ran);

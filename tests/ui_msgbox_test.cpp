@@ -10,6 +10,7 @@
 
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ class MsgBoxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     void SetUp() override {
-        ASSERT_TRUE(window.Create("Varnock", 266, 318));
+        ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));
         window.Show(0);
     }
     ui::Window window;
