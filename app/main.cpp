@@ -65,6 +65,7 @@ void StartUp() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    ui::RestrictDllSearchToSystem32();
     app::CreateProgramObjects();
     StartUp();
     app::EndProgram(0);

@@ -16,6 +16,7 @@
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 #include "ui/main_window.h"
+#include "ui/system_dlls.h"
 
 namespace {
 
@@ -106,6 +107,35 @@ std::vector<WORD> ProjectVersionParts() {
     }
     parts.resize(4, 0);
     return parts;
+}
+
+// Common Controls are not imported but loaded by name from System32 at run time.
+// The manifest's activation context must still turn that name into version 6,
+// the side-by-side assembly in WinSxS (the file in System32 is version 5), and
+// the kit's controls must run on that module. (Wine's comctl32 reports 5.81 from
+// DllGetVersion for both, so the assembly is told by where it lives.) First in
+// the file: once any comctl32 is loaded, Wine hands out that one for every name.
+TEST(Resources, CommonControlsSixAreLoadedThroughTheManifest) {
+    ui::InitKit(kYaHei, 12);
+    HMODULE comctl = ui::sysdll::LoadFromSystem32(L"comctl32.dll");
+    ASSERT_NE(comctl, nullptr);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(comctl, path, MAX_PATH), 0u);
+    std::wstring lower(path);
+    CharLowerW(lower.data());
+    EXPECT_NE(lower.find(L"\\winsxs\\"), std::wstring::npos) << path;
+    EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."),
+              std::wstring::npos)
+        << path;
+
+    WNDCLASSEXW list{};
+    list.cbSize = sizeof(list);
+    ASSERT_TRUE(GetClassInfoExW(comctl, WC_LISTVIEWW, &list));
+    HMODULE owner = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(list.lpfnWndProc), &owner));
+    EXPECT_EQ(owner, comctl);
 }
 
 // The resources this binary carries are the program's: its manifest must be in

@@ -82,7 +82,9 @@ void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
     v[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
     v[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
     GRADIENT_RECT gr{0, 1};
-    GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
+    // gdi32's own entry point: msimg32's GradientFill only forwards to it, and
+    // msimg32 is no KnownDLL, so it is not imported.
+    GdiGradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
 }
 
 RECT CaptionStrip::ButtonRect(Part part, int clientWidth, int dpi) const {
@@ -228,8 +230,8 @@ void CaptionStrip::OnCaptureLost(HWND hwnd, int dpi) {
 
 LRESULT CALLBACK CaptionWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-        auto* self = static_cast<CaptionWindow*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
+        auto* self =
+            static_cast<CaptionWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
         self->hwnd_ = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }

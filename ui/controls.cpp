@@ -4,12 +4,12 @@
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
-#include <uxtheme.h>
 #include <windowsx.h>
 
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
+#include "ui/system_dlls.h"
 
 namespace ui {
 
@@ -54,8 +54,8 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     data->kind = desc.kind;
     data->host = host;
     data->rect96 = RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
-    if (!SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
-                           reinterpret_cast<DWORD_PTR>(data))) {
+    if (!sysdll::SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
+                                   reinterpret_cast<DWORD_PTR>(data))) {
         delete data;
         DestroyWindow(hwnd);
         return nullptr;
@@ -101,13 +101,13 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
             }
             break;
         case WM_NCDESTROY:
-            RemoveWindowSubclass(hwnd, ControlProc, id);
+            sysdll::RemoveWindowSubclass(hwnd, ControlProc, id);
             delete data;
-            return DefSubclassProc(hwnd, msg, wp, lp);
+            return sysdll::DefSubclassProc(hwnd, msg, wp, lp);
         default:
             break;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return sysdll::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 // The ListView's header is part of the list for the user: a right-button
@@ -118,18 +118,19 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR 
         if (ControlData* data = DataOf(list)) Fire(data->onRightUp, list);
         return 0;
     }
-    if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, HeaderProc, id);
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) sysdll::RemoveWindowSubclass(hwnd, HeaderProc, id);
+    return sysdll::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 // Gives the list rows their height at dpi: report rows are as tall as the small
 // image list's images. The list owns the image list; a replaced one is freed here.
 void SetListRowHeight(HWND list, int dpi) {
-    HIMAGELIST images = ImageList_Create(1, ScaleBy(kListRowHeight96, dpi), ILC_COLOR32, 1, 0);
+    HIMAGELIST images =
+        sysdll::ImageList_Create(1, ScaleBy(kListRowHeight96, dpi), ILC_COLOR32, 1, 0);
     if (!images) return;
     HIMAGELIST old = reinterpret_cast<HIMAGELIST>(
         SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images)));
-    if (old) ImageList_Destroy(old);
+    if (old) sysdll::ImageList_Destroy(old);
 }
 
 void PaintLabel(HWND hwnd, HDC dc) {
@@ -146,7 +147,7 @@ void PaintLabel(HWND hwnd, HDC dc) {
 
 ControlData* DataOf(HWND control) {
     DWORD_PTR ref = 0;
-    if (!control || !GetWindowSubclass(control, ControlProc, kControlSubclassId, &ref)) {
+    if (!control || !sysdll::GetWindowSubclass(control, ControlProc, kControlSubclassId, &ref)) {
         return nullptr;
     }
     return reinterpret_cast<ControlData*>(ref);
@@ -264,7 +265,7 @@ bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb 
     hwnd_ = detail::CreateControl(parent, desc);
     if (!hwnd_) return false;
 
-    SetWindowTheme(hwnd_, L"Explorer", nullptr);
+    sysdll::SetWindowTheme(hwnd_, L"Explorer", nullptr);
     const DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
     SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
     const COLORREF back = detail::BlendOver(backColor, detail::HostBackground(parent.Handle()));
@@ -274,8 +275,8 @@ bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb 
     SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
     detail::SetListRowHeight(hwnd_, detail::HostDpi(parent.Handle()));
     if (HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd_, LVM_GETHEADER, 0, 0))) {
-        SetWindowSubclass(header, detail::HeaderProc, detail::kHeaderSubclassId,
-                          reinterpret_cast<DWORD_PTR>(hwnd_));
+        sysdll::SetWindowSubclass(header, detail::HeaderProc, detail::kHeaderSubclassId,
+                                  reinterpret_cast<DWORD_PTR>(hwnd_));
     }
     return true;
 }

@@ -19,7 +19,7 @@ namespace ui {
 namespace detail {
 class HostWindow;  // the window object behind Window
 struct MenuItem;   // an item's text for drawing it in the kit font
-}
+}  // namespace detail
 
 // 32-bit ARGB colour.
 struct Argb {
@@ -50,6 +50,13 @@ constexpr unsigned kCaptionTitle = 2;
 constexpr unsigned kCaptionClose = 4;
 constexpr unsigned kCaptionMax = 8;
 constexpr unsigned kCaptionMin = 16;
+
+// Makes System32 the only folder this process loads DLLs from by name (not the
+// program's folder, the current one or PATH), so that no DLL planted beside the
+// program is ever loaded. The program calls it first thing, before any other
+// DLL is loaded. On Windows 7 without the update that brought
+// SetDefaultDllDirectories it can only take the current folder out of the search.
+void RestrictDllSearchToSystem32();
 
 // Sets up the layer once per process, before any window: per-monitor DPI
 // awareness where the system has it, common controls, window classes, and the

@@ -11,6 +11,7 @@
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
+#include "ui/system_dlls.h"
 
 namespace ui {
 
@@ -26,8 +27,8 @@ constexpr int kDefaultSize = 12;
 struct KitState {
     bool classesRegistered = false;
     bool fontChosen = false;
-    std::wstring face;           // chosen face, empty: DEFAULT_GUI_FONT
-    int size = kDefaultSize;     // em height in pixels at 96 DPI
+    std::wstring face;               // chosen face, empty: DEFAULT_GUI_FONT
+    int size = kDefaultSize;         // em height in pixels at 96 DPI
     std::map<int, gdi::Font> fonts;  // by DPI for the chosen face and size
     std::vector<gdi::Font> retired;  // fonts of an earlier choice; controls may hold them
 };
@@ -35,30 +36,6 @@ struct KitState {
 KitState& State() {
     static KitState state;
     return state;
-}
-
-// user32/shcore functions that older systems lack, looked up once.
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-using SetProcessDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
-using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int);
-
-template <typename Fn>
-Fn Lookup(const wchar_t* module, const char* name, bool load) {
-    HMODULE m = load ? LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)
-                     : GetModuleHandleW(module);
-    if (!m && load) m = LoadLibraryW(module);
-    return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
-
-GetDpiForWindowFn DpiForWindowFn() {
-    static const auto fn = Lookup<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow", false);
-    return fn;
-}
-
-GetDpiForMonitorFn DpiForMonitorFn() {
-    static const auto fn = Lookup<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor", true);
-    return fn;
 }
 
 int SystemDpi() {
@@ -74,15 +51,13 @@ void DeclareDpiAwareness() {
     if (done) return;
     done = true;
     const HANDLE kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
-    if (auto fn = Lookup<SetProcessDpiAwarenessContextFn>(L"user32.dll",
-                                                          "SetProcessDpiAwarenessContext", false)) {
-        if (fn(kPerMonitorV2) || GetLastError() == ERROR_ACCESS_DENIED) return;
+    if (sysdll::SetProcessDpiAwarenessContext(kPerMonitorV2) ||
+        GetLastError() == ERROR_ACCESS_DENIED) {
+        return;
     }
     constexpr int kProcessPerMonitorDpiAware = 2;
-    if (auto fn = Lookup<SetProcessDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness", true)) {
-        const HRESULT hr = fn(kProcessPerMonitorDpiAware);
-        if (SUCCEEDED(hr) || hr == E_ACCESSDENIED) return;
-    }
+    const HRESULT hr = sysdll::SetProcessDpiAwareness(kProcessPerMonitorDpiAware);
+    if (SUCCEEDED(hr) || hr == E_ACCESSDENIED) return;
     SetProcessDPIAware();
 }
 
@@ -115,7 +90,7 @@ void RegisterClasses() {
     s.classesRegistered = true;
 
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    sysdll::InitCommonControlsEx(&icc);
 
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
@@ -157,23 +132,22 @@ void EnsureInit() {
 }
 
 int DpiForWindow(HWND hwnd) {
-    if (auto fn = DpiForWindowFn()) {
-        const UINT dpi = fn(hwnd);
-        if (dpi > 0) return static_cast<int>(dpi);
-    }
-    if (auto fn = DpiForMonitorFn()) {
-        UINT x = 0, y = 0;
-        if (SUCCEEDED(fn(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && y > 0)
-            return static_cast<int>(y);
+    const UINT dpi = sysdll::GetDpiForWindow(hwnd);
+    if (dpi > 0) return static_cast<int>(dpi);
+    UINT x = 0, y = 0;
+    if (SUCCEEDED(sysdll::GetDpiForMonitor(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), 0, &x,
+                                           &y)) &&
+        y > 0) {
+        return static_cast<int>(y);
     }
     return SystemDpi();
 }
 
 int DpiForPoint(POINT screenPoint) {
-    if (auto fn = DpiForMonitorFn()) {
-        UINT x = 0, y = 0;
-        HMONITOR monitor = MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST);
-        if (SUCCEEDED(fn(monitor, 0, &x, &y)) && y > 0) return static_cast<int>(y);
+    UINT x = 0, y = 0;
+    HMONITOR monitor = MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST);
+    if (SUCCEEDED(sysdll::GetDpiForMonitor(monitor, 0, &x, &y)) && y > 0) {
+        return static_cast<int>(y);
     }
     return SystemDpi();
 }

@@ -14,6 +14,7 @@
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
+#include "ui/system_dlls.h"
 
 namespace ui {
 namespace {
@@ -62,15 +63,10 @@ HICON LoadStyleIcon(unsigned style, int size, gdi::Icon* owned) {
             return nullptr;
     }
     // Scaled down from the large system image where comctl32 6 offers it.
-    using LoadScaled = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
-    if (HMODULE comctl = GetModuleHandleW(L"comctl32.dll")) {
-        auto fn = reinterpret_cast<LoadScaled>(
-            reinterpret_cast<void*>(GetProcAddress(comctl, "LoadIconWithScaleDown")));
-        HICON icon = nullptr;
-        if (fn && SUCCEEDED(fn(nullptr, id, size, size, &icon)) && icon) {
-            owned->Reset(icon);
-            return icon;
-        }
+    HICON icon = nullptr;
+    if (SUCCEEDED(sysdll::LoadIconWithScaleDown(nullptr, id, size, size, &icon)) && icon) {
+        owned->Reset(icon);
+        return icon;
     }
     return LoadIconW(nullptr, id);
 }
@@ -97,10 +93,10 @@ int CALLBACK CollectThreadWindow(HWND hwnd, LPARAM list) {
 // Where the parts of a box go, in device pixels at its DPI.
 struct BoxLayout {
     DWORD exStyle = 0;
-    RECT frame{};   // the window, in screen coordinates
+    RECT frame{};  // the window, in screen coordinates
     int clientWidth = 0;
-    RECT text{};    // the message (client coordinates, as the rest)
-    RECT icon{};    // the style icon, when there is one
+    RECT text{};  // the message (client coordinates, as the rest)
+    RECT icon{};  // the style icon, when there is one
     RECT button{};
     int bandTop = 0;  // top of the button band
 };
@@ -126,8 +122,8 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
     l.clientWidth = width;
     l.text = RECT{px(kPadLeft96) + iconSpace, textTop, px(kPadLeft96) + iconSpace + textSize.cx,
                   textTop + textSize.cy};
-    l.icon = RECT{px(kPadLeft96), contentTop, px(kPadLeft96) + px(kIcon96),
-                  contentTop + px(kIcon96)};
+    l.icon =
+        RECT{px(kPadLeft96), contentTop, px(kPadLeft96) + px(kIcon96), contentTop + px(kIcon96)};
     l.bandTop = contentTop + contentHeight + px(kPadBottom96);
     const int height = l.bandTop + px(kBandHeight96);
     const int buttonLeft = width - px(kButtonRight96) - px(kButtonWidth96);
@@ -285,11 +281,10 @@ bool MsgBoxWindow::Create(HWND root, const BoxLayout& layout, const std::wstring
                                  t.left, t.top, t.right - t.left, t.bottom - t.top, hwnd_, nullptr,
                                  instance, nullptr);
     const RECT& b = layout.button;
-    button_ = CreateWindowExW(0, WC_BUTTONW, kOkText,
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.left, b.top,
-                              b.right - b.left, b.bottom - b.top, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance,
-                              nullptr);
+    button_ = CreateWindowExW(
+        0, WC_BUTTONW, kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.left,
+        b.top, b.right - b.left, b.bottom - b.top, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
     const HFONT font = detail::KitFont(dpi_);
     for (HWND child : {label, button_}) {
         if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -1,0 +1,154 @@
+// Run-time loading of the system DLLs the program does not import. UI thread only.
+#include "ui/system_dlls.h"
+
+#include <string>
+
+namespace ui {
+namespace {
+
+template <typename Fn>
+Fn Lookup(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+HMODULE Comctl32() {
+    static const HMODULE module = sysdll::LoadFromSystem32(L"comctl32.dll");
+    return module;
+}
+
+HMODULE UxTheme() {
+    static const HMODULE module = sysdll::LoadFromSystem32(L"uxtheme.dll");
+    return module;
+}
+
+HMODULE Shcore() {
+    static const HMODULE module = sysdll::LoadFromSystem32(L"shcore.dll");
+    return module;
+}
+
+// user32 is a KnownDLL and always loaded; only some of its functions may be missing.
+HMODULE User32() {
+    static const HMODULE module = GetModuleHandleW(L"user32.dll");
+    return module;
+}
+
+// The function's result when its DLL or the function itself is missing.
+template <typename Fn, typename R, typename... Args>
+R CallOr(Fn fn, R missing, Args... args) {
+    return fn ? fn(args...) : missing;
+}
+
+}  // namespace
+
+void RestrictDllSearchToSystem32() {
+    // Looked up rather than imported: Windows 7 has it only with KB2533623, and
+    // without it the program must still start.
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const auto setDefault = Lookup<SetDefaultDllDirectoriesFn>(GetModuleHandleW(L"kernel32.dll"),
+                                                               "SetDefaultDllDirectories");
+    if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+    SetDllDirectoryW(L"");
+}
+
+namespace sysdll {
+
+HMODULE LoadFromSystem32(const wchar_t* name) {
+    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    // A system without the LOAD_LIBRARY_SEARCH_* flags (Windows 7 without
+    // KB2533623): the full path in System32; its own imports are searched from
+    // there first.
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    const std::wstring path = std::wstring(folder, n) + L"\\" + name;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+    using Fn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static const auto fn = Lookup<Fn>(Comctl32(), "InitCommonControlsEx");
+    return CallOr(fn, FALSE, icc);
+}
+
+BOOL SetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR ref) {
+    using Fn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);
+    static const auto fn = Lookup<Fn>(Comctl32(), "SetWindowSubclass");
+    return CallOr(fn, FALSE, hwnd, proc, id, ref);
+}
+
+BOOL GetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR* ref) {
+    using Fn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
+    static const auto fn = Lookup<Fn>(Comctl32(), "GetWindowSubclass");
+    return CallOr(fn, FALSE, hwnd, proc, id, ref);
+}
+
+BOOL RemoveWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id) {
+    using Fn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR);
+    static const auto fn = Lookup<Fn>(Comctl32(), "RemoveWindowSubclass");
+    return CallOr(fn, FALSE, hwnd, proc, id);
+}
+
+LRESULT DefSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    using Fn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static const auto fn = Lookup<Fn>(Comctl32(), "DefSubclassProc");
+    // Only a subclassed window gets here, so comctl32 is there; were it not, the
+    // default handling is the next best thing.
+    return fn ? fn(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
+    using Fn = HIMAGELIST(WINAPI*)(int, int, UINT, int, int);
+    static const auto fn = Lookup<Fn>(Comctl32(), "ImageList_Create");
+    return CallOr(fn, static_cast<HIMAGELIST>(nullptr), cx, cy, flags, initial, grow);
+}
+
+BOOL ImageList_Destroy(HIMAGELIST list) {
+    using Fn = BOOL(WINAPI*)(HIMAGELIST);
+    static const auto fn = Lookup<Fn>(Comctl32(), "ImageList_Destroy");
+    return CallOr(fn, FALSE, list);
+}
+
+HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon) {
+    using Fn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+    static const auto fn = Lookup<Fn>(Comctl32(), "LoadIconWithScaleDown");
+    return CallOr(fn, E_NOTIMPL, instance, name, cx, cy, icon);
+}
+
+HRESULT SetWindowTheme(HWND hwnd, PCWSTR subAppName, PCWSTR subIdList) {
+    using Fn = HRESULT(WINAPI*)(HWND, PCWSTR, PCWSTR);
+    static const auto fn = Lookup<Fn>(UxTheme(), "SetWindowTheme");
+    return CallOr(fn, E_NOTIMPL, hwnd, subAppName, subIdList);
+}
+
+HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
+    using Fn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto fn = Lookup<Fn>(Shcore(), "GetDpiForMonitor");
+    return CallOr(fn, E_NOTIMPL, monitor, dpiType, dpiX, dpiY);
+}
+
+HRESULT SetProcessDpiAwareness(int value) {
+    using Fn = HRESULT(WINAPI*)(int);
+    static const auto fn = Lookup<Fn>(Shcore(), "SetProcessDpiAwareness");
+    return CallOr(fn, E_NOTIMPL, value);
+}
+
+UINT GetDpiForWindow(HWND hwnd) {
+    using Fn = UINT(WINAPI*)(HWND);
+    static const auto fn = Lookup<Fn>(User32(), "GetDpiForWindow");
+    return CallOr(fn, 0u, hwnd);
+}
+
+BOOL SetProcessDpiAwarenessContext(HANDLE context) {
+    using Fn = BOOL(WINAPI*)(HANDLE);
+    static const auto fn = Lookup<Fn>(User32(), "SetProcessDpiAwarenessContext");
+    if (!fn) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    return fn(context);
+}
+
+}  // namespace sysdll
+}  // namespace ui

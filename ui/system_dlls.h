@@ -1,0 +1,55 @@
+// The system functions the UI layer takes from DLLs that are not KnownDLLs:
+// Common Controls, UxTheme and SHCore. The program does not import them, since
+// the loader would look for an imported DLL beside the program first, where
+// anyone who can write to that folder could plant one; they are loaded here
+// from System32 at first use and their functions looked up by name. Common
+// Controls still come in version 6: the manifest's activation context redirects
+// the name before any folder is searched. Also here: user32 functions that older
+// Windows versions lack. Each wrapper answers as the function does when it fails
+// if the DLL or the function is missing. Not for use outside ui/ (tests may reach
+// in). UI thread only.
+#pragma once
+
+#include <windows.h>
+// The headers below need windows.h first.
+#include <commctrl.h>
+
+#include "ui/kit.h"
+
+namespace ui {
+
+namespace sysdll {
+
+// Loads a DLL by name from System32 only (after the activation context's
+// redirection); nullptr when it is not there. The wrappers below load each DLL
+// once and keep it for the process.
+HMODULE LoadFromSystem32(const wchar_t* name);
+
+// ---- comctl32.dll ----------------------------------------------------------
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
+BOOL SetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR ref);
+BOOL GetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR* ref);
+BOOL RemoveWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id);
+LRESULT DefSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+// Version 6 only.
+HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon);
+
+// ---- uxtheme.dll -----------------------------------------------------------
+
+HRESULT SetWindowTheme(HWND hwnd, PCWSTR subAppName, PCWSTR subIdList);
+
+// ---- shcore.dll (Windows 8.1 and later) ------------------------------------
+
+HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
+HRESULT SetProcessDpiAwareness(int value);
+
+// ---- user32.dll, newer than Windows 7 ---------------------------------------
+
+UINT GetDpiForWindow(HWND hwnd);                     // Windows 10 1607; 0 when missing
+BOOL SetProcessDpiAwarenessContext(HANDLE context);  // Windows 10 1703
+
+}  // namespace sysdll
+}  // namespace ui
