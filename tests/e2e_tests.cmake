@@ -6,6 +6,18 @@ if(WIN32)
   target_compile_options(window_probe PRIVATE ${VARNOCK_WARNINGS})
   target_link_libraries(window_probe PRIVATE comctl32)
 
+  # A DLL to plant beside the program under system DLL names; it leaves a marker
+  # file when a process loads it.
+  add_library(planted_dll SHARED e2e/planted_dll.cpp)
+  target_compile_options(planted_dll PRIVATE ${VARNOCK_WARNINGS})
+  target_link_options(planted_dll PRIVATE -static-libgcc -static-libstdc++)
+  set_target_properties(planted_dll PROPERTIES PREFIX "" OUTPUT_NAME planted)
+
+  # The executable imports only KnownDLLs (no Wine needed: its import table).
+  add_test(NAME varnock_imports_only_known_dlls
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:varnock>
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/import_check.cmake)
+
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(e2e_prefix ${CMAKE_BINARY_DIR}/e2e-prefix)
   set(e2e_cases
@@ -16,12 +28,14 @@ if(WIN32)
     test_missing_steam_path
     test_launch_failure_keeps_window
     test_about_menu_and_escape
-    test_folders_named_outside_cp936)
+    test_folders_named_outside_cp936
+    test_dlls_planted_beside_the_program_are_not_loaded)
   foreach(case ${e2e_cases})
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py
         --exe $<TARGET_FILE:varnock> --probe $<TARGET_FILE:window_probe>
-        --fake-steam $<TARGET_FILE:fake_steam> --prefix ${e2e_prefix}
+        --fake-steam $<TARGET_FILE:fake_steam> --planted-dll $<TARGET_FILE:planted_dll>
+        --prefix ${e2e_prefix}
         --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})
     # One display, one prefix: the cases run one after another.
     set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180)

@@ -1,11 +1,10 @@
 // Builds the main window from the program's objects; runs once at start-up.
 #include "ui/main_window.h"
 
-#include <shellapi.h>
-
 #include "settings/launch_settings.h"
 #include "platform/win_text.h"
 #include "settings/server_catalogue.h"
+#include "ui/system_dlls.h"
 
 namespace ui {
 namespace {
@@ -58,7 +57,7 @@ void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart) {
 
 void OpenHomePage() {
     const std::wstring address = wintext::Widen(kHomePageAddress);
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", address.c_str(), L"", SW_SHOWNORMAL);
+    sysdll::ShellExecuteW(nullptr, L"open", L"explorer.exe", address.c_str(), L"", SW_SHOWNORMAL);
 }
 
 }  // namespace ui

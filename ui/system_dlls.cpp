@@ -27,6 +27,11 @@ HMODULE Shcore() {
     return module;
 }
 
+HMODULE Shell32() {
+    static const HMODULE module = sysdll::LoadFromSystem32(L"shell32.dll");
+    return module;
+}
+
 // user32 is a KnownDLL and always loaded; only some of its functions may be missing.
 HMODULE User32() {
     static const HMODULE module = GetModuleHandleW(L"user32.dll");
@@ -132,6 +137,15 @@ HRESULT SetProcessDpiAwareness(int value) {
     using Fn = HRESULT(WINAPI*)(int);
     static const auto fn = Lookup<Fn>(Shcore(), "SetProcessDpiAwareness");
     return CallOr(fn, E_NOTIMPL, value);
+}
+
+HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters,
+                        PCWSTR directory, int show) {
+    using Fn = HINSTANCE(WINAPI*)(HWND, PCWSTR, PCWSTR, PCWSTR, PCWSTR, int);
+    static const auto fn = Lookup<Fn>(Shell32(), "ShellExecuteW");
+    // ShellExecuteW's own code for "out of memory or resources".
+    return CallOr(fn, static_cast<HINSTANCE>(nullptr), hwnd, verb, file, parameters, directory,
+                  show);
 }
 
 UINT GetDpiForWindow(HWND hwnd) {

@@ -1,5 +1,5 @@
 // The system functions the UI layer takes from DLLs that are not KnownDLLs:
-// Common Controls, UxTheme and SHCore. The program does not import them, since
+// Common Controls, UxTheme and SHCore (and Shell32, see below). The program does not import them, since
 // the loader would look for an imported DLL beside the program first, where
 // anyone who can write to that folder could plant one; they are loaded here
 // from System32 at first use and their functions looked up by name. Common
@@ -45,6 +45,14 @@ HRESULT SetWindowTheme(HWND hwnd, PCWSTR subAppName, PCWSTR subIdList);
 
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
 HRESULT SetProcessDpiAwareness(int value);
+
+// ---- shell32.dll ------------------------------------------------------------
+// A KnownDLL, but not imported all the same: it is needed only for the About
+// item, and loading it drags in shlwapi, shcore, ole32 and more, which would
+// otherwise all be resolved at start-up, before RestrictDllSearchToSystem32 runs.
+
+HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters,
+                        PCWSTR directory, int show);
 
 // ---- user32.dll, newer than Windows 7 ---------------------------------------
 

@@ -5,7 +5,8 @@ private Wine prefix. Message texts are read from the running program's windows
 with window_probe.exe.
 
 Run one case:  e2e_test.py --exe Varnock.exe --probe window_probe.exe \
-                 --fake-steam fake_steam.exe --prefix DIR --data DIR CaseName
+                 --fake-steam fake_steam.exe --planted-dll planted.dll \
+                 --prefix DIR --data DIR CaseName
 """
 import argparse
 import json
@@ -30,6 +31,15 @@ MENU_CLASS = "#32768"
 
 HONG_KONG_ROW = 3  # 香港 is the third region of the list
 
+# System DLLs that are not KnownDLLs and that the program, or the system DLLs it
+# uses, load by name. (Wine's own DLLs also load version.dll and msimg32.dll from
+# wherever the search leads, which Windows does not; those two are kept out of
+# the program by the import-table test instead.)
+PLANTED_DLLS = ("comctl32", "uxtheme", "shcore", "dwmapi")
+# Wine prefers its built-in DLLs to any file; native first makes it take a
+# planted file wherever its search finds one, as Windows does.
+PLANTING_OVERRIDES = "mscoree,mshtml=;%s=n,b" % ",".join(PLANTED_DLLS)
+
 
 def wait_for(what, predicate, timeout=20.0, interval=0.25):
     deadline = time.monotonic() + timeout
@@ -53,12 +63,13 @@ class Wine:
                         LC_ALL="C.UTF-8")
         self.drive_c = os.path.join(prefix, "drive_c")
 
-    def start(self, *args):
-        return subprocess.Popen(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def start(self, *args, **env):
+        return subprocess.Popen(["wine", *args], env=dict(self.env, **env),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
 
-    def run(self, *args, check=True):
-        return subprocess.run(["wine", *args], env=self.env, check=check,
+    def run(self, *args, check=True, **env):
+        return subprocess.run(["wine", *args], env=dict(self.env, **env), check=check,
                               stdin=subprocess.DEVNULL, capture_output=True)
 
     def reg_set(self, name, value):
@@ -168,8 +179,9 @@ class Session(unittest.TestCase):
         self.steams.append(proc)
         return proc
 
-    def start_program(self):
-        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), "--ignored", "x")
+    def start_program(self, **env):
+        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), "--ignored", "x",
+                                   **env)
         self.main = wait_for("the main window", self.find_main)
         # Let the fade-in finish so clicks land on a settled window.
         time.sleep(0.6)
@@ -256,6 +268,15 @@ class Session(unittest.TestCase):
     def read_record(self, path):
         with open(path, encoding="utf-8") as f:
             return f.read().splitlines()
+
+    def planted_markers(self):
+        """The planted DLLs some process loaded, with the processes that did."""
+        found = {}
+        for name in sorted(os.listdir(self.app_dir)):
+            if name.endswith(".dll.loaded"):
+                with open(os.path.join(self.app_dir, name), "rb") as f:
+                    found[name[:-len(".loaded")]] = f.read().decode("utf-16-le", "replace")
+        return found
 
 
 class E2E(Session):
@@ -411,11 +432,44 @@ class E2E(Session):
         self.assertEqual(self.exit_code(), 0)
         self.assertFalse(os.path.exists(self.ini_path()), "nothing is written at exit")
 
+    def test_dlls_planted_beside_the_program_are_not_loaded(self):
+        for name in PLANTED_DLLS:
+            shutil.copy(ARGS.planted_dll, os.path.join(self.app_dir, name + ".dll"))
+        # The planting works in this folder: a program that imports Common Controls
+        # the plain way (the probe, which has no manifest) ends up with a planted DLL.
+        control = os.path.join(self.app_dir, "control.exe")
+        shutil.copy(ARGS.probe, control)
+        self.wine.run(control, check=False, WINEDLLOVERRIDES=PLANTING_OVERRIDES)
+        self.assertIn("control.exe", "".join(self.planted_markers().values()),
+                      "a planted DLL is loaded from this folder")
+        for name in os.listdir(self.app_dir):
+            if name.endswith(".loaded"):
+                os.remove(os.path.join(self.app_dir, name))
+
+        # The program, through everything that loads system DLLs: the themed list,
+        # the message box with its icon, the About menu.
+        try:
+            self.start_program(WINEDLLOVERRIDES=PLANTING_OVERRIDES)
+        except AssertionError as e:
+            self.fail("%s; planted DLLs loaded: %s" % (e, self.planted_markers()))
+        self.press_start()
+        self.expect_message(NO_REGION)
+        lv = self.control("SysListView32")
+        click(lv["rect"][0] + 40, lv["rect"][3] - 10, button=3)
+        wait_for("the popup menu",
+                 lambda: [w for w in self.wine.windows() if w["class"] == MENU_CLASS])
+        xdo("key", "Escape")
+        wait_for("the menu to close",
+                 lambda: not [w for w in self.wine.windows() if w["class"] == MENU_CLASS])
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.planted_markers(), {})
+
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("exe", "probe", "fake-steam", "prefix", "data"):
+    for name in ("exe", "probe", "fake-steam", "planted-dll", "prefix", "data"):
         parser.add_argument("--" + name, required=True)
     ARGS, rest = parser.parse_known_args()
     if not os.environ.get("DISPLAY"):
