@@ -228,6 +228,10 @@ void CaptionStrip::OnCaptureLost(HWND hwnd, int dpi) {
 
 // ---- CaptionWindow ---------------------------------------------------------
 
+CaptionWindow::~CaptionWindow() {
+    if (hwnd_) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
+
 LRESULT CALLBACK CaptionWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* self =

@@ -99,7 +99,9 @@ public:
     CaptionWindow() = default;
     CaptionWindow(const CaptionWindow&) = delete;
     CaptionWindow& operator=(const CaptionWindow&) = delete;
-    virtual ~CaptionWindow() = default;
+    // A window still alive (its owner should have destroyed it) no longer
+    // reaches the object.
+    virtual ~CaptionWindow();
 
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
