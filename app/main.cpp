@@ -2,9 +2,13 @@
 // started, and end with exit code 0. The command line is not read.
 #include <windows.h>
 
+#include <optional>
+
 #include "app/program.h"
 #include "settings/launch_settings.h"
+#include "steam/current_pin.h"
 #include "steam/start_workflow.h"
+#include "steam/win/steam_services.h"
 #include "steam/win/win_steam_system.h"
 #include "ui/main_window.h"
 
@@ -39,6 +43,15 @@ private:
     ui::MsgBoxNotifier notifier_;
 };
 
+// The region the config.vdf of the installed Steam is pinned to; none without a
+// Steam folder, a file or a match.
+std::optional<GbkText> ReadPinnedRegion(const IniDocument& catalogue) {
+    const platform::Path steamPath = steam::ReadSteamPath();
+    if (steamPath.empty()) return std::nullopt;
+    return steam::ReadPinnedRegion(
+        steam::ConfigFileOf(steamPath, platform::AsciiPath("config.vdf")), catalogue);
+}
+
 void StartUp() {
     app::ProgramObjects& p = app::Program();
     ui::InitKit(kFontFace, kFontSize);
@@ -46,16 +59,19 @@ void StartUp() {
     p.hostWindow = p.mainWindow.Handle();
     ui::ApplyMainWindowSettings(p.mainWindow);
 
-    ui::MainWindowParts parts{p.mainWindow,       p.backdropLabel, p.regionList,
-                              p.startButton,      p.launchOptionsBox, p.catalogue,
-                              p.settings,         p.aboutMenu};
-    ui::SetUpMainWindow(parts, [&p](const ui::EventArgs& event) {
+    ui::MainWindowParts parts{p.mainWindow,  p.backdropLabel, p.regionList, p.startButton,
+                              p.launchOptionsBox, p.catalogue, p.settings, p.aboutMenu,
+                              p.latency};
+    ui::MainWindowHooks hooks;
+    hooks.onStart = [&p](const ui::EventArgs& event) {
         // Only the start button's own click starts a run.
         if (event.handle != p.startButton.Handle()) return;
         static WorkflowHost host(p);
         static steam::WinSteamSystem system(p.catalogue, host.Notifier(), ui::WaitDispatching);
         steam::StartWorkflow(host, system);
-    });
+    };
+    hooks.readPinnedRegion = [&p] { return ReadPinnedRegion(p.catalogue); };
+    ui::SetUpMainWindow(parts, std::move(hooks));
 
     p.mainWindow.SetEscapeCloses(kEscapeCloses);
     p.mainWindow.Show(kFadeIn);

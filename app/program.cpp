@@ -32,6 +32,7 @@ void EndProgram(int exitCode) {
         p->catalogue.~IniDocument();
         p->settings.~IniDocument();
         p->aboutMenu.~Menu();
+        p->latency.~LatencyColumn();
         ::operator delete(p);
     }
     ExitProcess(static_cast<UINT>(exitCode));

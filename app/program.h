@@ -6,6 +6,7 @@
 
 #include "settings/ini_document.h"
 #include "ui/kit.h"
+#include "ui/latency_column.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ struct ProgramObjects {
     IniDocument catalogue;  // the built-in region catalogue
     IniDocument settings;   // Steam_parameter.ini
     ui::Menu aboutMenu;
+    ui::LatencyColumn latency;  // the list's latency column and its probes
     HWND hostWindow = nullptr;
 };
 

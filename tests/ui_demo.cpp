@@ -50,11 +50,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     IniDocument catalogue;
     IniDocument settings;
     ui::Menu about;
+    ui::LatencyColumn latency;
     window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
     ui::ApplyMainWindowSettings(window);
-    ui::MainWindowParts parts{window, backdrop, regions, start, options, catalogue, settings, about};
+    ui::MainWindowParts parts{window,    backdrop, regions, start,  options,
+                              catalogue, settings, about,   latency};
     // The program's own window; only the start button shows what a run would use.
-    ui::SetUpMainWindow(parts, [&](const ui::EventArgs&) {
+    ui::MainWindowHooks hooks;
+    hooks.onStart = [&](const ui::EventArgs&) {
         const int row = regions.SelectedRow();
         if (row == 0) {
             ui::MsgBox(window.Handle(), kPickFirst, "", steam::kStyleInformation);
@@ -64,7 +67,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             window.Handle(),
             std::string(kChosen) + regions.CellText(row) + "\r\n" + kOptions + options.Text(), "",
             steam::kStyleInformation);
-    });
+    };
+    ui::SetUpMainWindow(parts, std::move(hooks));
     if (selectRow > 0) {
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;

@@ -206,11 +206,12 @@ struct ProgramWindow {
     bool Build() {
         if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
         ui::ApplyMainWindowSettings(window);
-        ui::MainWindowParts parts{window, backdrop, list,     button,
-                                  edit,   catalogue, settings, about};
-        ui::SetUpMainWindow(parts, [this](const ui::EventArgs& e) {
+        ui::MainWindowParts parts{window, backdrop, list,  button, edit,
+                                  catalogue, settings, about, latency};
+        hooks.onStart = [this](const ui::EventArgs& e) {
             if (onStart) onStart(e);
-        });
+        };
+        ui::SetUpMainWindow(parts, std::move(hooks));
         return true;
     }
 
@@ -222,7 +223,11 @@ struct ProgramWindow {
     IniDocument catalogue;
     IniDocument settings;
     ui::Menu about;
+    ui::LatencyColumn latency;
     ui::EventHandler onStart;
+    // What the set-up gets besides onStart; by default nothing answers the probes
+    // (the built-in addresses are unreachable here).
+    ui::MainWindowHooks hooks;
 };
 
 class MainWindowTest : public ::testing::Test {

@@ -345,6 +345,34 @@ GbkText ListView::CellText(int row, int column) const {
     }
 }
 
+void ListView::SetCellText(int row, int column, const GbkText& text) {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data || row < 1 || column < 1 ||
+        column > static_cast<int>(data->columnWidths96.size())) {
+        return;
+    }
+    std::wstring wide = wintext::Widen(text);
+    LVITEMW item{};
+    item.iSubItem = column - 1;
+    item.pszText = wide.data();
+    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row - 1),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+void ListView::SetEmphasisedRow(int row) {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data || data->emphasisedRow == row) return;
+    const int old = data->emphasisedRow;
+    data->emphasisedRow = row;
+    if (old > 0) SendMessageW(hwnd_, LVM_REDRAWITEMS, old - 1, old - 1);
+    if (row > 0) SendMessageW(hwnd_, LVM_REDRAWITEMS, row - 1, row - 1);
+}
+
+int ListView::EmphasisedRow() const {
+    const detail::ControlData* data = DataOf(hwnd_);
+    return data ? data->emphasisedRow : 0;
+}
+
 void ListView::OnRightButtonUp(EventHandler handler) {
     if (detail::ControlData* data = DataOf(hwnd_)) data->onRightUp = std::move(handler);
 }

@@ -87,6 +87,10 @@ public:
     HWND Handle() const;
     int Scale(int px96) const;  // 96-DPI units to device pixels
 
+    // Handles a message the program posts to its own window (WM_APP and above),
+    // such as a result from a worker thread; runs on the window thread.
+    void OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler);
+
 private:
     std::unique_ptr<detail::HostWindow> host_;
 };
@@ -115,6 +119,11 @@ public:
     void Refresh();
     int SelectedRow() const;                    // 0 when no row is selected
     GbkText CellText(int row, int column = 1) const;
+    void SetCellText(int row, int column, const GbkText& text);
+    // Draws the last column of that row (from 1) in bold green, to pick it out at a
+    // glance; 0 for no row.
+    void SetEmphasisedRow(int row);
+    int EmphasisedRow() const;
     void OnRightButtonUp(EventHandler handler);  // right button released over the list
     HWND Handle() const { return hwnd_; }
 

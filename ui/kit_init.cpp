@@ -29,7 +29,7 @@ struct KitState {
     bool fontChosen = false;
     std::wstring face;               // chosen face, empty: DEFAULT_GUI_FONT
     int size = kDefaultSize;         // em height in pixels at 96 DPI
-    std::map<int, gdi::Font> fonts;  // by DPI for the chosen face and size
+    std::map<int, gdi::Font> fonts;  // by DPI * 2 + bold, for the chosen face and size
     std::vector<gdi::Font> retired;  // fonts of an earlier choice; controls may hold them
 };
 
@@ -162,15 +162,16 @@ int KitFontSize() {
     return State().size;
 }
 
-HFONT KitFont(int dpi) {
+HFONT KitFont(int dpi, bool bold) {
     EnsureInit();
     KitState& s = State();
-    auto it = s.fonts.find(dpi);
+    const int key = dpi * 2 + (bold ? 1 : 0);
+    auto it = s.fonts.find(key);
     if (it != s.fonts.end()) return it->second.Get();
     if (s.face.empty()) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     LOGFONTW lf{};
     lf.lfHeight = -ScaleBy(s.size, dpi);
-    lf.lfWeight = FW_NORMAL;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfOutPrecision = OUT_TT_PRECIS;
     lf.lfQuality = CLEARTYPE_QUALITY;
@@ -179,7 +180,7 @@ HFONT KitFont(int dpi) {
     gdi::Font font(CreateFontIndirectW(&lf));
     if (!font) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const HFONT handle = font.Get();
-    s.fonts.emplace(dpi, std::move(font));
+    s.fonts.emplace(key, std::move(font));
     return handle;
 }
 

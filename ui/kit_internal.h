@@ -39,8 +39,8 @@ inline int Unscale(int px, int dpi) { return MulDiv(px, 96, dpi); }
 // first fallback that exists; empty when only DEFAULT_GUI_FONT is left.
 const std::wstring& KitFontFace();
 int KitFontSize();  // pixel height of the em at 96 DPI
-// The kit font at a DPI; created once per DPI and kept for the process.
-HFONT KitFont(int dpi);
+// The kit font at a DPI, regular or bold; created once per DPI and kept for the process.
+HFONT KitFont(int dpi, bool bold = false);
 // Whether a font family of that name is installed (EnumFontFamiliesExW).
 bool FontFamilyExists(const std::wstring& face);
 
@@ -156,6 +156,8 @@ struct ControlData {
     bool focusable = false;
     // ListView column widths in 96-DPI units, for DPI changes.
     std::vector<int> columnWidths96;
+    // ListView: the row (from 1) whose last column is drawn emphasised; 0 for none.
+    int emphasisedRow = 0;
 };
 
 // The data of one of our controls, or nullptr for any other window.

@@ -9,10 +9,16 @@
 namespace ui {
 namespace {
 
-// "地区" (region), "启动Steam" (start Steam), "关于" (about)
+// "地区" (region), "延迟" (latency), "启动Steam" (start Steam), "重新测速" (measure
+// again), "关于" (about)
 constexpr char kRegionColumn[] = "\xB5\xD8\xC7\xF8";
+constexpr char kLatencyColumn[] = "\xD1\xD3\xB3\xD9";
 constexpr char kStartCaption[] = "\xC6\xF4\xB6\xAFSteam";
+constexpr char kMeasureAgainItem[] = "\xD6\xD8\xD0\xC2\xB2\xE2\xCB\xD9";
 constexpr char kAboutItem[] = "\xB9\xD8\xD3\xDA";
+
+// Posted to the host window by the set-up; handled once the message loop runs.
+constexpr UINT kWindowUpMessage = WM_APP + 2;
 
 }  // namespace
 
@@ -22,7 +28,7 @@ void ApplyMainWindowSettings(Window& window) {
     window.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255);
 }
 
-void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart) {
+void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
     Window& window = parts.mainWindow;
 
     parts.backdropLabel.Create(window, 0, 31, 252, 188);
@@ -31,11 +37,12 @@ void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart) {
 
     parts.regionList.Create(window, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
                             MakeArgb(255, 255, 255, 255));
-    parts.regionList.AddColumn(kRegionColumn, 200);
+    parts.regionList.AddColumn(kRegionColumn, 104);
+    parts.regionList.AddColumn(kLatencyColumn, 96);
     parts.regionList.Refresh();
 
     parts.startButton.Create(window, 8, 253, 72, 24, kStartCaption);
-    parts.startButton.OnClick(std::move(onStart));
+    parts.startButton.OnClick(std::move(hooks.onStart));
 
     parts.launchOptionsBox.Create(window, 88, 253, 136, 24, kDefaultLaunchOptions);
 
@@ -52,7 +59,19 @@ void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart) {
 
     parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
 
+    LatencyColumn& latency = parts.latency;
+    latency.Bind(window, parts.regionList,
+                 hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(parts.catalogue),
+                 hooks.probeTimeoutMs);
+    parts.aboutMenu.AddItem(kMeasureAgainItem, [&latency] { latency.Measure(); });
     parts.aboutMenu.AddItem(kAboutItem, [] { OpenHomePage(); });
+
+    window.OnAppMessage(kWindowUpMessage,
+                        [&latency, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
+                            latency.Measure();
+                            if (readPin) latency.SetPinnedRegion(readPin());
+                        });
+    PostMessageW(window.Handle(), kWindowUpMessage, 0, 0);
 }
 
 void OpenHomePage() {

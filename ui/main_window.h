@@ -2,8 +2,13 @@
 // box and the About menu, laid out in 96-DPI units.
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "settings/ini_document.h"
+#include "steam/cm_probe.h"
 #include "ui/kit.h"
+#include "ui/latency_column.h"
 
 namespace ui {
 
@@ -20,6 +25,19 @@ struct MainWindowParts {
     IniDocument& catalogue;
     IniDocument& settings;
     Menu& aboutMenu;
+    LatencyColumn& latency;
+};
+
+// What the window needs from the program around it.
+struct MainWindowHooks {
+    // The start button's click (with the event values unchanged).
+    EventHandler onStart;
+    // The region Steam is pinned to now; read once the window is up. Unset: none.
+    std::function<std::optional<GbkText>()> readPinnedRegion;
+    // What the latency column measures; unset: every region's CMs from the built-in
+    // catalogue. Its regions must be the catalogue's, in order.
+    std::optional<steam::ProbePlan> probePlan;
+    unsigned probeTimeoutMs = steam::kProbeTimeoutMs;
 };
 
 // Title, size and look of the host window.
@@ -28,9 +46,10 @@ constexpr int kMainWidth96 = 266;
 constexpr int kMainHeight96 = 318;
 void ApplyMainWindowSettings(Window& window);
 
-// Creates and fills the controls and connects the handlers; onStart gets the start
-// button's click (with the event values unchanged).
-void SetUpMainWindow(MainWindowParts& parts, EventHandler onStart);
+// Creates and fills the controls and connects the handlers. Once the window is up
+// (the message loop runs), the latency probes start and the current pin is read,
+// so neither delays the window.
+void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks);
 
 // Opens the home page in the user's browser, through Explorer.
 void OpenHomePage();

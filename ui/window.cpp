@@ -6,6 +6,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,7 @@ public:
     HWND lastFocus = nullptr;    // the control to give the focus back to
     bool fading = false;
     DWORD fadeStart = 0;
+    std::map<UINT, std::function<void(WPARAM, LPARAM)>> appHandlers;  // by WM_APP+ message
 
 private:
     LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -199,6 +202,29 @@ void HostWindow::OnCaptionButton(CaptionStrip::Part part) {
     }
 }
 
+// A list's custom draw: the emphasised row's last column in the bold kit font and
+// green; every other cell as the list draws it.
+LRESULT DrawListEmphasis(const ControlData& list, NMLVCUSTOMDRAW* draw) {
+    constexpr COLORREF kEmphasisText = RGB(0, 128, 48);
+    const int lastColumn = static_cast<int>(list.columnWidths96.size()) - 1;
+    switch (draw->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            return list.emphasisedRow > 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+        case CDDS_ITEMPREPAINT:
+            return static_cast<int>(draw->nmcd.dwItemSpec) + 1 == list.emphasisedRow
+                       ? CDRF_NOTIFYSUBITEMDRAW
+                       : CDRF_DODEFAULT;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+            const bool emphasised = draw->iSubItem == lastColumn;
+            SelectObject(draw->nmcd.hdc, KitFont(HostDpi(list.host), emphasised));
+            if (emphasised) draw->clrText = kEmphasisText;
+            return CDRF_NEWFONT;
+        }
+        default:
+            return CDRF_DODEFAULT;
+    }
+}
+
 // One line per message: what it serves, and what wParam/lParam carry. The caption
 // strip's hit test and mouse messages never get here (CaptionWindow takes them).
 LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -241,9 +267,16 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_DRAWITEM:
             if (DrawMenuItem(hwnd_, reinterpret_cast<const DRAWITEMSTRUCT*>(lp))) return TRUE;
             break;
-        // A control's notification (lParam: NMHDR): right button released over a list.
+        // A control's notification (lParam: NMHDR): right button released over a
+        // list, or a list's custom draw for its emphasised row.
         case WM_NOTIFY: {
             const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+            if (hdr && hdr->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
+                ControlData* data = DataOf(hdr->hwndFrom);
+                if (data && data->kind == ControlKind::kListView) {
+                    return DrawListEmphasis(*data, reinterpret_cast<NMLVCUSTOMDRAW*>(lp));
+                }
+            }
             if (hdr && hdr->code == static_cast<UINT>(NM_RCLICK)) {
                 ControlData* data = DataOf(hdr->hwndFrom);
                 if (data && data->kind == ControlKind::kListView) {
@@ -292,6 +325,16 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             fading = false;
             return 0;
         default:
+            // The program's own messages (wParam, lParam: theirs). A copy runs, so
+            // the handler may replace itself.
+            if (msg >= WM_APP && msg <= 0xBFFF) {
+                const auto it = appHandlers.find(msg);
+                if (it != appHandlers.end()) {
+                    const auto handler = it->second;
+                    handler(wp, lp);
+                }
+                return 0;
+            }
             break;
     }
     return DefWindowProcW(hwnd_, msg, wp, lp);
@@ -383,6 +426,10 @@ void Window::SetEscapeCloses(int value) { host_->escapeCloses = value == 1; }
 void Window::Show(int animation) { host_->Show(animation); }
 
 HWND Window::Handle() const { return host_->Hwnd(); }
+
+void Window::OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler) {
+    host_->appHandlers[msg] = std::move(handler);
+}
 
 int Window::Scale(int px96) const { return host_->Scale(px96); }
 

@@ -1,0 +1,151 @@
+// The latency column of the real main window under Wine, against CM stand-ins on
+// the loopback interface: measured figures, timeouts for silent and closed
+// endpoints, the fastest region picked out, and the current pin.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "helpers/probe_server.h"
+#include "settings/ini_document.h"
+#include "settings/server_catalogue.h"
+#include "steam/cm_probe.h"
+#include "ui/kit.h"
+#include "ui/main_window.h"
+
+namespace {
+
+const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
+const std::string kTimedOut = "\xB3\xAC\xCA\xB1";            // 超时
+const std::string kCurrent = "\xB5\xB1\xC7\xB0";             // 当前
+const std::string kMeasuring = "\xA1\xAD";                   // …
+
+struct ProgramWindow {
+    bool Build() {
+        if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
+        ui::ApplyMainWindowSettings(window);
+        ui::MainWindowParts parts{window,    backdrop, list,  button, edit,
+                                  catalogue, settings, about, latency};
+        ui::SetUpMainWindow(parts, std::move(hooks));
+        window.Show(0);
+        return true;
+    }
+    ui::Window window;
+    ui::Label backdrop;
+    ui::ListView list;
+    ui::Button button;
+    ui::EditBox edit;
+    IniDocument catalogue;
+    IniDocument settings;
+    ui::Menu about;
+    ui::LatencyColumn latency;
+    ui::MainWindowHooks hooks;
+};
+
+// The number of a "<n> ms" cell, or -1 for any other text.
+long Millis(const std::string& cell) {
+    const std::string unit = " ms";
+    if (cell.size() <= unit.size() || cell.compare(cell.size() - unit.size(), unit.size(), unit)) {
+        return -1;
+    }
+    char* end = nullptr;
+    const long n = std::strtol(cell.c_str(), &end, 10);
+    return end == cell.c_str() + cell.size() - unit.size() ? n : -1;
+}
+
+// Dispatches messages until every cell has its figure (none empty, none saying
+// it is measuring), for at most ms.
+bool WaitUntilMeasured(ui::ListView& list, unsigned ms) {
+    for (unsigned waited = 0; waited < ms; waited += 50) {
+        bool measuring = false;
+        for (int row = 1; row <= 9; ++row) {
+            const std::string cell = list.CellText(row, 2);
+            if (cell.empty() || cell.find(kMeasuring) != std::string::npos) measuring = true;
+        }
+        if (!measuring) return true;
+        ui::WaitDispatching(50);
+    }
+    return false;
+}
+
+class LatencyColumnTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
+    // The built-in plan with the regions' targets replaced by the given endpoints
+    // (region index, endpoint); regions without one have nothing to measure.
+    static steam::ProbePlan Plan(const std::vector<steam::ProbeTarget>& targets) {
+        IniDocument catalogue;
+        catalogue.LoadText(GbkText(ServerCatalogue()));
+        steam::ProbePlan plan = steam::BuildProbePlan(catalogue);
+        plan.targets = targets;
+        return plan;
+    }
+    probetest::WinsockUser winsock_;
+};
+
+TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
+    ASSERT_TRUE(winsock_.Ok());
+    probetest::TestServer fast({{40, probetest::GreetingFrame()}});
+    probetest::TestServer slow({{400, probetest::GreetingFrame()}});
+    probetest::TestServer slowSecond({{700, probetest::GreetingFrame()}});
+    probetest::TestServer silent({});
+    ProgramWindow p;
+    // Region 1 answers fast; region 2 has a slow and a slower address; region 3
+    // accepts and stays silent; region 4 refuses; the rest have no address here.
+    p.hooks.probePlan = Plan({{0, fast.Endpoint()},
+                              {1, slowSecond.Endpoint()},
+                              {1, slow.Endpoint()},
+                              {2, silent.Endpoint()},
+                              {3, probetest::ClosedPort()}});
+    p.hooks.probeTimeoutMs = 1500;
+    ASSERT_TRUE(p.Build());
+
+    ASSERT_TRUE(WaitUntilMeasured(p.list, 5000));
+    const long first = Millis(p.list.CellText(1, 2));
+    const long second = Millis(p.list.CellText(2, 2));
+    EXPECT_GE(first, 40);
+    EXPECT_LT(first, 400);
+    EXPECT_GE(second, 400) << "the region's best address counts";
+    EXPECT_LT(second, 700);
+    for (int row = 3; row <= 9; ++row) EXPECT_EQ(p.list.CellText(row, 2), kTimedOut) << row;
+    EXPECT_EQ(p.list.EmphasisedRow(), 1);
+    // The rows are still the region keys, and nothing got selected.
+    for (int row = 1; row <= 9; ++row) {
+        EXPECT_EQ(p.list.CellText(row, 1), CmHostTable()[row - 1].region);
+    }
+    EXPECT_EQ(p.list.SelectedRow(), 0);
+}
+
+TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainResets) {
+    ASSERT_TRUE(winsock_.Ok());
+    ProgramWindow p;
+    p.hooks.probePlan = Plan({{2, probetest::ClosedPort()}});
+    p.hooks.probeTimeoutMs = 1000;
+    const GbkText hongKong = CmHostTable()[2].region;
+    p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
+    ASSERT_TRUE(p.Build());
+    ASSERT_TRUE(WaitUntilMeasured(p.list, 4000));
+    EXPECT_EQ(p.list.CellText(3, 2), kTimedOut + " " + kCurrent);
+    EXPECT_EQ(p.list.CellText(4, 2), kTimedOut);
+    EXPECT_EQ(p.list.EmphasisedRow(), 0) << "no region answered";
+
+    // A new round: the cells measure again, the pin stays.
+    probetest::TestServer greeter({{0, probetest::GreetingFrame()}});
+    p.hooks = ui::MainWindowHooks{};
+    p.latency.Bind(p.window, p.list, Plan({{4, greeter.Endpoint()}}), 1000);
+    p.latency.SetPinnedRegion(hongKong);
+    p.latency.Measure();
+    EXPECT_EQ(p.list.CellText(5, 2), kMeasuring);
+    ASSERT_TRUE(WaitUntilMeasured(p.list, 4000));
+    EXPECT_GE(Millis(p.list.CellText(5, 2)), 1);
+    EXPECT_EQ(p.list.CellText(3, 2), kTimedOut + " " + kCurrent);
+    EXPECT_EQ(p.list.EmphasisedRow(), 5);
+
+    p.latency.SetPinnedRegion(std::nullopt);
+    EXPECT_EQ(p.list.CellText(3, 2), kTimedOut);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// The region list's latency column: measures every region's CM servers in the
+// background, fills each row's cell as answers come in, picks out the fastest
+// region and marks the one Steam is pinned to now. Window thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "settings/gbk_text.h"
+#include "steam/cm_probe.h"
+#include "ui/kit.h"
+
+namespace steam {
+class CmProber;
+}
+
+namespace ui {
+
+// The message the probes' outcomes arrive with at the host window.
+constexpr UINT kProbeOutcomeMessage = WM_APP + 1;
+
+class LatencyColumn {
+public:
+    LatencyColumn();
+    ~LatencyColumn();
+    LatencyColumn(const LatencyColumn&) = delete;
+    LatencyColumn& operator=(const LatencyColumn&) = delete;
+
+    // list: its rows are plan.regions, in order; the latency goes in its column 2.
+    // Both are borrowed and outlive this object, or are ended after it.
+    void Bind(Window& window, ListView& list, steam::ProbePlan plan, unsigned timeoutMs);
+
+    // Starts a new round over every target (the last round's late answers are
+    // dropped); every cell shows that it is measuring.
+    void Measure();
+
+    // The row of that region shows "当前" beside its latency; none: no row does.
+    void SetPinnedRegion(const std::optional<GbkText>& region);
+
+private:
+    void OnOutcome(WPARAM wp, LPARAM lp);
+    void Show();
+
+    ListView* list_ = nullptr;
+    steam::ProbePlan plan_;
+    unsigned timeoutMs_ = steam::kProbeTimeoutMs;
+    std::vector<steam::ProbeResult> results_;  // one per plan target, this round
+    std::optional<GbkText> pinned_;
+    std::unique_ptr<steam::CmProber> prober_;
+};
+
+}  // namespace ui
