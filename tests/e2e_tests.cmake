@@ -29,7 +29,10 @@ if(WIN32)
     test_launch_failure_keeps_window
     test_about_menu_and_escape
     test_folders_named_outside_cp936
-    test_dlls_planted_beside_the_program_are_not_loaded)
+    test_dlls_planted_beside_the_program_are_not_loaded
+    test_latency_column_times_out_here_and_measures_again
+    test_start_run_while_measuring
+    test_current_pin_in_any_endpoint_order)
   foreach(case ${e2e_cases})
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py

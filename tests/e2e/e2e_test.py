@@ -28,6 +28,11 @@ DEFAULT_TITLE = "提示："
 OK_BUTTON = "确认"
 MSGBOX_CLASS = "VarnockMsgBox"
 MENU_CLASS = "#32768"
+TIMED_OUT = "超时"
+CURRENT = "当前"
+MEASURING = "…"
+REGIONS = ["江苏无锡联通", "江苏无锡电信", "香港", "新加坡", "日本东京", "美国洛杉矶",
+           "美国西雅图", "美国达拉斯", "澳大利亚悉尼"]
 
 HONG_KONG_ROW = 3  # 香港 is the third region of the list
 
@@ -229,6 +234,18 @@ class Session(unittest.TestCase):
         wait_for("row %d selected" % row,
                  lambda: self.control("SysListView32")["selected"] == row - 1)
 
+    def cells(self):
+        return self.control("SysListView32")["cells"]
+
+    def latencies(self):
+        return [row[1] for row in self.cells()]
+
+    def wait_measured(self, timeout=10):
+        """The latency column once every probe has ended."""
+        return wait_for("every region measured",
+                        lambda: (lambda l: l if all(c and MEASURING not in c for c in l)
+                                 else None)(self.latencies()), timeout=timeout)
+
     def set_options(self, text):
         edit = self.control("Edit")
         click(*centre(edit["rect"]))
@@ -372,6 +389,59 @@ class E2E(Session):
         self.assertEqual(self.read("config.vdf"), self.expected_hk)
         self.assertIsNotNone(self.find_main(), "the window stays")
         self.assertIsNone(self.app.poll())
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_latency_column_times_out_here_and_measures_again(self):
+        # The built-in CM addresses cannot be reached from here: every region ends
+        # as timed out, none is marked as the current pin (the demo config is
+        # pinned to no region), and 重新测速 in the popup menu measures again.
+        self.start_program()
+        rows = self.cells()
+        self.assertEqual([r[0] for r in rows], REGIONS)
+        self.assertEqual(self.control("SysListView32")["selected"], -1)
+        self.assertTrue(all(r[1] == MEASURING for r in rows), rows)
+        self.assertEqual(self.wait_measured(), [TIMED_OUT] * 9)
+
+        lv = self.control("SysListView32")
+        click(lv["rect"][0] + 40, lv["rect"][3] - 10, button=3)
+        wait_for("the popup menu", lambda: [w for w in self.wine.windows()
+                                            if w["class"] == MENU_CLASS])
+        xdo("key", "Down")
+        xdo("key", "Return")
+        wait_for("a new round", lambda: MEASURING in self.latencies()[0], timeout=3)
+        self.assertEqual(self.wait_measured(), [TIMED_OUT] * 9)
+        self.assertIsNone(self.app.poll())
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_start_run_while_measuring(self):
+        # A run started while every probe is still open goes through, and the
+        # probes do not hold the program's end.
+        self.start_program()
+        self.assertIn(MEASURING, self.latencies()[0])
+        self.select_row(HONG_KONG_ROW)
+        self.press_start()
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.read("config.vdf"), self.expected_hk)
+        wait_for("the new Steam's record", lambda: os.path.exists(self.record))
+
+    def test_current_pin_in_any_endpoint_order(self):
+        # Singapore's list, reversed, with spaces around the items.
+        singapore = ["103.10.124.%d:%d" % (a, p) for a in (122, 123, 124)
+                     for p in (27017, 27018, 27019)]
+        value = " ; ".join(reversed(singapore))
+        text = self.original.replace(
+            b'"155.133.248.34:27017;162.254.196.67:27018;162.254.196.68:27019"',
+            ('" %s "' % value).encode())
+        self.assertNotEqual(text, self.original)
+        with open(os.path.join(self.config_dir, "config.vdf"), "wb") as f:
+            f.write(text)
+        self.start_program()
+        latencies = self.wait_measured()
+        self.assertEqual(latencies[3], TIMED_OUT + " " + CURRENT)
+        self.assertEqual([l for i, l in enumerate(latencies) if i != 3], [TIMED_OUT] * 8)
+        self.assertEqual(self.read("config.vdf"), text, "reading the pin changes nothing")
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
 

@@ -3,7 +3,8 @@
 // test can find the program's window, its controls and its message boxes and
 // read their texts from the running program. List views also report their item
 // count, selection and row geometry (messages without pointers, which work
-// across processes).
+// across processes), and the text of every cell, read through memory lent in the
+// program's own process.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -38,6 +39,8 @@ std::string Json(const std::string& s) {
     }
     return out + "\"";
 }
+
+std::string Cells(HWND list, int rows);
 
 std::string Describe(HWND hwnd) {
     wchar_t cls[256] = {};
@@ -86,8 +89,48 @@ std::string Describe(HWND hwnd) {
                       static_cast<int>(HIWORD(two)) - static_cast<int>(HIWORD(one)),
                       headerWnd ? header.bottom : origin.y, origin.y);
         out += extra;
+        out += ",\"cells\":" + Cells(hwnd, static_cast<int>(count));
     }
     return out;
+}
+
+// The cells of a list view, row by row, as a JSON array of arrays. The item and
+// its text buffer live in the list's process, where the list writes them.
+std::string Cells(HWND list, int rows) {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
+                                 FALSE, pid);
+    if (!process) return "[]";
+    constexpr int kChars = 256;
+    const SIZE_T size = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    std::string out = "[";
+    for (int row = 0; remote && row < rows; ++row) {
+        out += row ? ",[" : "[";
+        for (int column = 0; column < columns; ++column) {
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.cchTextMax = kChars;
+            item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+            wchar_t text[kChars] = {};
+            SIZE_T moved = 0;
+            if (WriteProcessMemory(process, remote, &item, sizeof item, &moved)) {
+                const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, row,
+                                               reinterpret_cast<LPARAM>(remote));
+                ReadProcessMemory(process, remote + sizeof(LVITEMW), text, sizeof text, &moved);
+                text[n >= 0 && n < kChars ? n : kChars - 1] = L'\0';
+            }
+            out += (column ? "," : "") + Json(Utf8(text));
+        }
+        out += "]";
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return out + "]";
 }
 
 BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
