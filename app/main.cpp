@@ -1,9 +1,13 @@
-// Entry point: build the window, run it until it is closed or Steam has been
-// started, and end with exit code 0. The command line is not read.
+// Entry point: with a shortcut's arguments, the start run without the window;
+// otherwise build the window, run it until it is closed or Steam has been
+// started, and end with exit code 0.
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/command_line_run.h"
 #include "app/program.h"
 #include "settings/launch_settings.h"
 #include "steam/current_pin.h"
@@ -82,6 +86,12 @@ void StartUp() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ui::RestrictDllSearchToSystem32();
+    // A desktop shortcut's arguments: the start run without the window.
+    const std::vector<std::wstring> arguments = app::CommandLineArguments();
+    if (!arguments.empty()) {
+        ui::InitKit(kFontFace, kFontSize);
+        return app::RunCommandLine(arguments);
+    }
     app::CreateProgramObjects();
     StartUp();
     app::EndProgram(0);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace wintext {
 
 std::wstring Widen(std::string_view gbk) {
@@ -33,5 +35,23 @@ std::string NarrowTo(unsigned codePage, std::wstring_view wide) {
 std::string Narrow(std::wstring_view wide) { return NarrowTo(kGbkCodePage, wide); }
 
 std::string ToUtf8(std::wstring_view wide) { return NarrowTo(CP_UTF8, wide); }
+
+bool NarrowExactly(std::wstring_view wide, std::string* gbk) {
+    if (wide.empty()) {
+        gbk->clear();
+        return true;
+    }
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                      static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      &usedDefault);
+    if (n <= 0 || usedDefault) return false;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                        static_cast<int>(wide.size()), out.data(), n, nullptr, &usedDefault);
+    if (usedDefault) return false;
+    *gbk = std::move(out);
+    return true;
+}
 
 }  // namespace wintext

@@ -13,6 +13,10 @@ constexpr unsigned kGbkCodePage = 936;
 std::wstring Widen(std::string_view gbk);
 std::string Narrow(std::wstring_view wide);
 
+// Like Narrow, but false (and *gbk untouched) when a character has no CP936 form
+// and would come out as "?" or a look-alike.
+bool NarrowExactly(std::wstring_view wide, std::string* gbk);
+
 // UTF-16 to UTF-8, for test output and anything else that is not the program's text.
 std::string ToUtf8(std::wstring_view wide);
 

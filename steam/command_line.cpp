@@ -19,10 +19,10 @@ constexpr char kMissingValue[] = "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD\xD6\xB5: ";
 constexpr char kRepeated[] = "\xB2\xCE\xCA\xFD\xD6\xD8\xB8\xB4: ";
 constexpr char kMissingOption[] = "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD: ";
 
-// "用法: ", " --region <地区名称或序号> [--options <启动参数>]"
+// "用法: ", " --region <地区或序号> [--options <启动参数>]"
 constexpr char kUsageHead[] = "\xD3\xC3\xB7\xA8: ";
 constexpr char kUsageArguments[] =
-    " --region <\xB5\xD8\xC7\xF8\xC3\xFB\xB3\xC6\xBB\xF2\xD0\xF2\xBA\xC5>"
+    " --region <\xB5\xD8\xC7\xF8\xBB\xF2\xD0\xF2\xBA\xC5>"
     " [--options <\xC6\xF4\xB6\xAF\xB2\xCE\xCA\xFD>]";
 // "地区:"
 constexpr char kRegionsHead[] = "\xB5\xD8\xC7\xF8:";

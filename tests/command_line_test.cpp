@@ -126,7 +126,7 @@ TEST(CommandLine, Table) {
 
 TEST(CommandLine, UsageText) {
     const GbkText expected =
-        Gbk("用法: Varnock.exe --region <地区名称或序号> [--options <启动参数>]\r\n"
+        Gbk("用法: Varnock.exe --region <地区或序号> [--options <启动参数>]\r\n"
             "\r\n"
             "地区:\r\n"
             "1  江苏无锡联通\r\n"

@@ -32,7 +32,11 @@ if(WIN32)
     test_dlls_planted_beside_the_program_are_not_loaded
     test_latency_column_times_out_here_and_measures_again
     test_start_run_while_measuring
-    test_current_pin_in_any_endpoint_order)
+    test_current_pin_in_any_endpoint_order
+    test_shortcut_pins_the_region_by_name_and_saves_the_options
+    test_shortcut_by_number_uses_the_saved_options
+    test_shortcut_usage_errors_change_nothing
+    test_shortcut_failure_shows_the_message_and_exits_1)
   foreach(case ${e2e_cases})
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py

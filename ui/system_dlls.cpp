@@ -148,6 +148,12 @@ HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters,
                   show);
 }
 
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
+    using Fn = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    static const auto fn = Lookup<Fn>(Shell32(), "CommandLineToArgvW");
+    return CallOr(fn, static_cast<LPWSTR*>(nullptr), commandLine, count);
+}
+
 UINT GetDpiForWindow(HWND hwnd) {
     using Fn = UINT(WINAPI*)(HWND);
     static const auto fn = Lookup<Fn>(User32(), "GetDpiForWindow");

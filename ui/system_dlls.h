@@ -7,7 +7,7 @@
 // the name before any folder is searched. Also here: user32 functions that older
 // Windows versions lack. Each wrapper answers as the function does when it fails
 // if the DLL or the function is missing. Not for use outside ui/ (tests may reach
-// in). UI thread only.
+// in, and app/ splits its command line here). UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -53,6 +53,9 @@ HRESULT SetProcessDpiAwareness(int value);
 
 HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters,
                         PCWSTR directory, int show);
+// The program's start-up splits its own command line with this (nullptr when
+// shell32 is missing); free the result with LocalFree.
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
 
 // ---- user32.dll, newer than Windows 7 ---------------------------------------
 

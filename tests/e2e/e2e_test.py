@@ -445,6 +445,78 @@ class E2E(Session):
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
 
+    # --- the command line of a desktop shortcut --------------------------------
+
+    def run_shortcut(self, *args):
+        """Starts the program with args; fails if its main window ever shows."""
+        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), *args)
+        deadline = time.monotonic() + 20
+        while self.app.poll() is None and time.monotonic() < deadline:
+            self.assertIsNone(self.find_main(), "the main window must not show")
+            box = self.message_box()
+            if box:
+                return box
+            time.sleep(0.2)
+        return None
+
+    def close_box(self, box, text=None, title=None):
+        texts = [c["text"] for c in box["children"]]
+        if title is not None:
+            self.assertEqual(box["text"], title)
+        if text is not None:
+            self.assertTrue(any(text in t for t in texts), texts)
+        button = [c for c in box["children"] if c["text"] == OK_BUTTON]
+        click(*centre(button[0]["rect"]))
+        return texts
+
+    def test_shortcut_pins_the_region_by_name_and_saves_the_options(self):
+        old_steam = self.start_fake_steam(self.steam_dir, self.record)
+        self.assertIsNone(self.run_shortcut("--region", "香港", "--options", "-tcp -silent"))
+        self.assertEqual(self.exit_code(), 0)
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.expected_hk, name)
+        for name in self.untouched_names:
+            self.assertEqual(self.read(name), self.original, name)
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp -silent\r\n\r\n")
+        self.assertIsNotNone(old_steam.poll(), "the old Steam was stopped")
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -tcp -silent' % self.steam_exe)
+
+    def test_shortcut_by_number_uses_the_saved_options(self):
+        with open(self.ini_path(), "wb") as f:
+            f.write(b"[Steam]\r\nparameter=-novid\r\n\r\n[Other]\r\nkeep=1\r\n\r\n")
+        self.assertIsNone(self.run_shortcut("--region", str(HONG_KONG_ROW)))
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.read("config.vdf"), self.expected_hk)
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(),
+                             b"[Steam]\r\nparameter=-novid\r\n\r\n[Other]\r\nkeep=1\r\n\r\n")
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -novid' % self.steam_exe)
+
+    def test_shortcut_usage_errors_change_nothing(self):
+        steam = self.start_fake_steam(self.steam_dir, self.record)
+        for args in (["--region", "火星"], ["--region"], ["--region", "10"],
+                     ["--bogus", "1"], ["--region", "1", "--options", "-x \u00eb\U0001f3ae"]):
+            box = wait_for("the usage box for %r" % (args,), lambda: self.run_shortcut(*args))
+            texts = self.close_box(box, title="参数错误")
+            self.assertTrue(any("澳大利亚悉尼" in t and "--region" in t for t in texts), texts)
+            self.assertEqual(self.exit_code(), 2, args)
+        self.assertFalse(os.path.exists(self.ini_path()))
+        self.assert_config_untouched()
+        self.assertIsNone(steam.poll(), "Steam must not be stopped")
+
+    def test_shortcut_failure_shows_the_message_and_exits_1(self):
+        self.start_fake_steam(self.steam_dir, self.record)
+        self.start_fake_steam(self.other_dir, self.other_record)
+        box = wait_for("the message box", lambda: self.run_shortcut("--region", "1"))
+        self.close_box(box, text=STILL_RUNNING[0], title=STILL_RUNNING[1])
+        self.assertEqual(self.exit_code(), 1)
+        self.assert_config_untouched()
+
     def test_folders_named_outside_cp936(self):
         # Steam and the program each in a folder whose name code page 936 cannot
         # hold, and a pending copy named the same way: registry to files to launch.

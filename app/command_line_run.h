@@ -1,0 +1,20 @@
+// The program started from a desktop shortcut: "--region <name or number>
+// [--options <launch options>]" pins the region and starts Steam without the
+// window, with the same steps and messages as the start button.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The arguments after the program's own name, as Windows splits them.
+std::vector<std::wstring> CommandLineArguments();
+
+// Runs the arguments (not empty) and gives the exit code: 0 when Steam was started
+// (the process ends inside the run then), 1 when the run stopped at a failure
+// after its message, 2 for a usage error after its box. Message boxes have no
+// owner; the main window never shows.
+int RunCommandLine(const std::vector<std::wstring>& arguments);
+
+}  // namespace app
