@@ -185,8 +185,7 @@ class Session(unittest.TestCase):
         return proc
 
     def start_program(self, **env):
-        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), "--ignored", "x",
-                                   **env)
+        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), **env)
         self.main = wait_for("the main window", self.find_main)
         # Let the fade-in finish so clicks land on a settled window.
         time.sleep(0.6)
