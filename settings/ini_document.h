@@ -2,7 +2,9 @@
 // page 936, filled from INI text or a file and written back in one canonical form.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/path.h"
@@ -15,9 +17,11 @@ struct IniEntry {
     GbkText value;    // may be empty
 };
 
-// Used from the window thread only; holds no lock. Every lookup is a linear walk:
-// the documents hold a handful of entries. Section names and keys compare byte for
-// byte and case-sensitively. Nothing here dispatches window messages.
+// Used from the window thread only; holds no lock. Section names and keys compare
+// byte for byte and case-sensitively. Lookups go through a hash index by section and
+// key, so loading, setting, reading and writing out cost time in proportion to the
+// document's size even for a damaged settings file of many thousands of keys.
+// Nothing here dispatches window messages.
 class IniDocument {
   public:
     IniDocument() = default;
@@ -79,11 +83,22 @@ class IniDocument {
     virtual GbkText ToText() const;
 
   private:
+    // Where the entries of one listed section are in entries_.
+    struct SectionIndex {
+        std::unordered_map<GbkText, std::size_t> entryOfKey;  // key -> position
+        std::vector<std::size_t> entries;                     // positions, ascending
+    };
+
     // Applies one raw line to the document; *currentSection is the load's section.
     void ApplyLine(std::string_view line, GbkText* currentSection);
-    bool HasSectionListed(const GbkText& section) const;
+    // Builds index_ anew from sections_ and entries_ (after a removal moved entries).
+    void RebuildIndex();
 
+    // A pair appears at most once: SetValue replaces the value of an existing one.
     std::vector<IniEntry> entries_;  // in the order each pair was first set
     std::vector<GbkText> sections_;  // in the order each section got its first entry
-    platform::Path boundFile_;       // saved to on destruction when not empty
+    // One item per name in sections_ (an emptied section keeps an empty one). Holds
+    // positions rather than pointers, so the default copy is a true copy.
+    std::unordered_map<GbkText, SectionIndex> index_;
+    platform::Path boundFile_;  // saved to on destruction when not empty
 };
