@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
+// text without its last byte when that byte is a lead byte with no trail byte
+// after it (the character stepping takes it alone only at the very end).
+std::string_view WithoutDanglingLeadByte(std::string_view text) {
+    std::size_t i = 0;
+    std::size_t last = 0;  // where the last character starts
+    while (i < text.size()) {
+        last = i;
+        i += gbk::CharLength(text, i);
+    }
+    if (!text.empty() && last == text.size() - 1 && gbk::IsLeadByte(text[last])) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 }  // namespace
 
 IniDocument::~IniDocument() {
@@ -185,8 +200,13 @@ void IniDocument::ApplyLine(std::string_view line, GbkText* currentSection) {
     }
     const std::size_t equals = gbk::Find(line, "=");
     if (equals == gbk::npos) return;
+    // A file cut off inside a two-byte character ends its last line with a lone
+    // lead byte. Kept in the value, it would take the line break that ToText writes
+    // after it as its trail byte, and the next load would run the next line (often
+    // the next pair) into this value: it goes, as it is no character anyway.
+    const std::string_view value = WithoutDanglingLeadByte(line.substr(equals + 1));
     // Pairs outside a section or with a blank key are refused by SetValue.
-    SetValue(*currentSection, GbkText(line.substr(0, equals)), GbkText(line.substr(equals + 1)));
+    SetValue(*currentSection, GbkText(line.substr(0, equals)), GbkText(value));
 }
 
 void IniDocument::RebuildIndex() {
