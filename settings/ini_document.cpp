@@ -198,15 +198,19 @@ void IniDocument::ApplyLine(std::string_view line, GbkText* currentSection) {
         *currentSection = GbkText(line.size() >= 2 ? line.substr(1, line.size() - 2) : "");
         return;
     }
-    const std::size_t equals = gbk::Find(line, "=");
-    if (equals == gbk::npos) return;
     // A file cut off inside a two-byte character ends its last line with a lone
     // lead byte. Kept in the value, it would take the line break that ToText writes
     // after it as its trail byte, and the next load would run the next line (often
-    // the next pair) into this value: it goes, as it is no character anyway.
-    const std::string_view value = WithoutDanglingLeadByte(line.substr(equals + 1));
+    // the next pair) into this value. It goes, as it is no character anyway, and
+    // the spaces it kept from the trim go with it.
+    if (gbk::IsLeadByte(line.back())) {
+        const std::string_view whole = WithoutDanglingLeadByte(line);
+        if (whole.size() != line.size()) line = gbk::Trim(whole);
+    }
+    const std::size_t equals = gbk::Find(line, "=");
+    if (equals == gbk::npos) return;
     // Pairs outside a section or with a blank key are refused by SetValue.
-    SetValue(*currentSection, GbkText(line.substr(0, equals)), GbkText(value));
+    SetValue(*currentSection, GbkText(line.substr(0, equals)), GbkText(line.substr(equals + 1)));
 }
 
 void IniDocument::RebuildIndex() {

@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the written line break as its trail byte.
         RoundTripCase{"LoneLeadByteEndsTheText", "[A]\r\nk=ab\x81",
                       "[A]\r\nk=ab\r\n\r\n"},
+        // Spaces before the lone byte would be trimmed at the next load.
+        RoundTripCase{"SpacesBeforeTheLoneLeadByte", "[A]\r\nk=ab \xA1\xA1 \x81",
+                      "[A]\r\nk=ab\r\n\r\n"},
         // Found by the fuzzer.
         RoundTripCase{"FuzzerFind",
                       "[Steam]\r\np\xD8\xDF\xDF\xDF\xDFr=-udpiends\xF5ir\x82",
