@@ -66,6 +66,9 @@ class IniDocument {
     // Merges the file's lines into the document; a line ends at CR, LF or CR LF. With
     // bindFile the name is kept as the bound file, whether or not the read succeeds.
     // False when the file is missing or unreadable; the content is then unchanged.
+    // A value that ends in a lone lead byte (a file cut off inside a two-byte
+    // character; only the last line can) loses that byte and the spaces before it,
+    // so that what ToText writes loads back as the same pairs.
     virtual bool LoadFile(const platform::Path& fileName, bool bindFile);
 
     // Writes exactly ToText() (no byte-order mark, no NUL). The old file is replaced
@@ -75,7 +78,8 @@ class IniDocument {
     virtual bool SaveFile(const platform::Path& fileName) const;
 
     // Merges the text's lines into the document; lines are split at CR LF only, so a
-    // lone CR or LF stays inside its line. False for an empty text.
+    // lone CR or LF stays inside its line. False for an empty text. A lone lead byte
+    // ending the last value goes as in LoadFile.
     virtual bool LoadText(const GbkText& text);
 
     // Canonical INI form: per section "[name]" CR LF, its "key=value" CR LF lines in
