@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/path.h"
@@ -18,10 +18,13 @@ struct IniEntry {
 };
 
 // Used from the window thread only; holds no lock. Section names and keys compare
-// byte for byte and case-sensitively. Lookups go through a hash index by section and
-// key, so loading, setting, reading and writing out cost time in proportion to the
-// document's size even for a damaged settings file of many thousands of keys.
-// Nothing here dispatches window messages.
+// byte for byte and case-sensitively. Lookups go through an index by section and
+// key, so loading, setting, reading and writing out stay close to linear in the
+// document's size even for a damaged settings file of many thousands of keys. The
+// index is ordered (a balanced tree), not hashed: the settings file is outside
+// input, and a file made of keys that collide in a hash would bring back the cost
+// of one walk over all entries per key; a tree's worst case is a few dozen
+// compares. Nothing here dispatches window messages.
 class IniDocument {
   public:
     IniDocument() = default;
@@ -89,7 +92,7 @@ class IniDocument {
   private:
     // Where the entries of one listed section are in entries_.
     struct SectionIndex {
-        std::unordered_map<GbkText, std::size_t> entryOfKey;  // key -> position
+        std::map<GbkText, std::size_t> entryOfKey;  // key -> position
         std::vector<std::size_t> entries;                     // positions, ascending
     };
 
@@ -103,6 +106,6 @@ class IniDocument {
     std::vector<GbkText> sections_;  // in the order each section got its first entry
     // One item per name in sections_ (an emptied section keeps an empty one). Holds
     // positions rather than pointers, so the default copy is a true copy.
-    std::unordered_map<GbkText, SectionIndex> index_;
+    std::map<GbkText, SectionIndex> index_;
     platform::Path boundFile_;  // saved to on destruction when not empty
 };
