@@ -69,7 +69,7 @@ void BM_IniSetValue(benchmark::State& state) {
     Report(state, FileText(pairs));
 }
 
-// Replaces every value of a full document.
+// Replaces every value of a full document, in the file's order.
 void BM_IniSetExisting(benchmark::State& state) {
     const std::vector<Pair> pairs = Pairs(static_cast<int>(state.range(0)));
     const GbkText text = FileText(pairs);
@@ -82,6 +82,7 @@ void BM_IniSetExisting(benchmark::State& state) {
     Report(state, text);
 }
 
+// Reads every value of a full document, in the file's order.
 void BM_IniGetValue(benchmark::State& state) {
     const std::vector<Pair> pairs = Pairs(static_cast<int>(state.range(0)));
     const GbkText text = FileText(pairs);
