@@ -83,7 +83,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--prefix", required=True)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--keys", type=int, default=80000)
     parser.add_argument("--size", type=int, default=2 * 1024 * 1024)
     parser.add_argument("--timeout", type=float, default=120)
