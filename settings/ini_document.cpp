@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
+// text without its last byte when that byte is a lead byte with no trail byte
+// after it (the character stepping takes it alone only at the very end).
+std::string_view WithoutDanglingLeadByte(std::string_view text) {
+    std::size_t i = 0;
+    std::size_t last = 0;  // where the last character starts
+    while (i < text.size()) {
+        last = i;
+        i += gbk::CharLength(text, i);
+    }
+    if (!text.empty() && last == text.size() - 1 && gbk::IsLeadByte(text[last])) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 }  // namespace
 
 IniDocument::~IniDocument() {
@@ -23,52 +38,66 @@ std::unique_ptr<IniDocument> IniDocument::Copy() const {
 
 bool IniDocument::SetValue(const GbkText& section, const GbkText& key, const GbkText& value) {
     if (gbk::IsBlank(key) || gbk::IsBlank(section)) return false;
-    for (IniEntry& entry : entries_) {
-        if (entry.section == section && entry.key == key) {
-            entry.value = value;
+    auto listed = index_.find(section);
+    if (listed != index_.end()) {
+        const auto found = listed->second.entryOfKey.find(key);
+        if (found != listed->second.entryOfKey.end()) {
+            entries_[found->second].value = value;
             return true;
         }
+    } else {
+        // A section emptied by a key-only removal keeps its index item and its
+        // place in the list, so it is never listed (and written) twice.
+        listed = index_.emplace(section, SectionIndex()).first;
+        sections_.push_back(section);
     }
-    // A section emptied by a key-only removal is still listed; listing it again
-    // would make ToText write it twice.
-    if (!HasSectionListed(section)) sections_.push_back(section);
+    const std::size_t position = entries_.size();
     entries_.push_back(IniEntry{section, key, value});
+    listed->second.entryOfKey.emplace(key, position);
+    listed->second.entries.push_back(position);
     return true;
 }
 
 GbkText IniDocument::GetValue(const GbkText& section, const GbkText& key) const {
     if (gbk::IsBlank(key) || gbk::IsBlank(section)) return GbkText();
-    for (const IniEntry& entry : entries_) {
-        if (entry.section == section && entry.key == key) return entry.value;
-    }
-    return GbkText();
+    const auto listed = index_.find(section);
+    if (listed == index_.end()) return GbkText();
+    const auto found = listed->second.entryOfKey.find(key);
+    return found == listed->second.entryOfKey.end() ? GbkText() : entries_[found->second].value;
 }
 
 bool IniDocument::RemoveEntries(const GbkText& section, const GbkText& key, bool keyOnly) {
     if (gbk::IsBlank(section)) return false;
-    for (auto i = entries_.size(); i-- > 0;) {
-        const IniEntry& entry = entries_[i];
-        if (entry.section == section && (!keyOnly || entry.key == key)) {
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    const auto listed = index_.find(section);
+    if (listed == index_.end()) return true;  // every entry's section is listed
+    if (keyOnly) {
+        const auto found = listed->second.entryOfKey.find(key);
+        if (found == listed->second.entryOfKey.end()) return true;
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(found->second));
+    } else {
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [&](const IniEntry& e) { return e.section == section; }),
+                       entries_.end());
+        sections_.erase(std::find(sections_.begin(), sections_.end(), section));
     }
-    if (!keyOnly) {
-        sections_.erase(std::remove(sections_.begin(), sections_.end(), section), sections_.end());
-    }
+    // Entries after the removed ones moved down; removals are rare, so the whole
+    // index is built again rather than patched.
+    RebuildIndex();
     return true;
 }
 
 void IniDocument::Clear() {
     entries_.clear();
     sections_.clear();
+    index_.clear();
 }
 
 int IniDocument::SectionCount() const { return static_cast<int>(sections_.size()); }
 
 int IniDocument::KeyCount(const GbkText& section, bool perSection) const {
     if (!perSection) return static_cast<int>(entries_.size());
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [&](const IniEntry& e) { return e.section == section; }));
+    const auto listed = index_.find(section);
+    return listed == index_.end() ? 0 : static_cast<int>(listed->second.entries.size());
 }
 
 int IniDocument::ListSections(std::vector<GbkText>* names) const {
@@ -78,8 +107,12 @@ int IniDocument::ListSections(std::vector<GbkText>* names) const {
 
 int IniDocument::ListKeys(const GbkText& section, std::vector<GbkText>* keys) const {
     keys->clear();
-    for (const IniEntry& entry : entries_) {
-        if (entry.section == section) keys->push_back(entry.key);
+    const auto listed = index_.find(section);
+    if (listed != index_.end()) {
+        keys->reserve(listed->second.entries.size());
+        for (const std::size_t position : listed->second.entries) {
+            keys->push_back(entries_[position].key);
+        }
     }
     return static_cast<int>(keys->size());
 }
@@ -132,14 +165,21 @@ bool IniDocument::LoadText(const GbkText& text) {
 }
 
 GbkText IniDocument::ToText() const {
+    // Sized up front: a damaged file can make this several megabytes.
+    std::size_t size = 0;
+    for (const GbkText& section : sections_) size += section.size() + 2 + 2 * kLineBreak.size();
+    for (const IniEntry& entry : entries_) {
+        size += entry.key.size() + 1 + entry.value.size() + kLineBreak.size();
+    }
     GbkText out;
+    out.reserve(size);
     for (const GbkText& section : sections_) {
         out += '[';
         out += section;
         out += ']';
         out += kLineBreak;
-        for (const IniEntry& entry : entries_) {
-            if (entry.section != section) continue;
+        for (const std::size_t position : index_.at(section).entries) {
+            const IniEntry& entry = entries_[position];
             out += entry.key;
             out += '=';
             out += entry.value;
@@ -158,12 +198,27 @@ void IniDocument::ApplyLine(std::string_view line, GbkText* currentSection) {
         *currentSection = GbkText(line.size() >= 2 ? line.substr(1, line.size() - 2) : "");
         return;
     }
+    // A file cut off inside a two-byte character ends its last line with a lone
+    // lead byte. Kept in the value, it would take the line break that ToText writes
+    // after it as its trail byte, and the next load would run the next line (often
+    // the next pair) into this value. It goes, as it is no character anyway, and
+    // the spaces it kept from the trim go with it.
+    if (gbk::IsLeadByte(line.back())) {
+        const std::string_view whole = WithoutDanglingLeadByte(line);
+        if (whole.size() != line.size()) line = gbk::Trim(whole);
+    }
     const std::size_t equals = gbk::Find(line, "=");
     if (equals == gbk::npos) return;
     // Pairs outside a section or with a blank key are refused by SetValue.
     SetValue(*currentSection, GbkText(line.substr(0, equals)), GbkText(line.substr(equals + 1)));
 }
 
-bool IniDocument::HasSectionListed(const GbkText& section) const {
-    return std::find(sections_.begin(), sections_.end(), section) != sections_.end();
+void IniDocument::RebuildIndex() {
+    index_.clear();
+    for (const GbkText& section : sections_) index_.emplace(section, SectionIndex());
+    for (std::size_t position = 0; position < entries_.size(); ++position) {
+        SectionIndex& listed = index_.at(entries_[position].section);
+        listed.entryOfKey.emplace(entries_[position].key, position);
+        listed.entries.push_back(position);
+    }
 }

@@ -2,6 +2,8 @@
 // page 936, filled from INI text or a file and written back in one canonical form.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,9 +17,14 @@ struct IniEntry {
     GbkText value;    // may be empty
 };
 
-// Used from the window thread only; holds no lock. Every lookup is a linear walk:
-// the documents hold a handful of entries. Section names and keys compare byte for
-// byte and case-sensitively. Nothing here dispatches window messages.
+// Used from the window thread only; holds no lock. Section names and keys compare
+// byte for byte and case-sensitively. Lookups go through an index by section and
+// key, so loading, setting, reading and writing out stay close to linear in the
+// document's size even for a damaged settings file of many thousands of keys. The
+// index is ordered (a balanced tree), not hashed: the settings file is outside
+// input, and a file made of keys that collide in a hash would bring back the cost
+// of one walk over all entries per key; a tree's worst case is a few dozen
+// compares. Nothing here dispatches window messages.
 class IniDocument {
   public:
     IniDocument() = default;
@@ -62,6 +69,9 @@ class IniDocument {
     // Merges the file's lines into the document; a line ends at CR, LF or CR LF. With
     // bindFile the name is kept as the bound file, whether or not the read succeeds.
     // False when the file is missing or unreadable; the content is then unchanged.
+    // A value that ends in a lone lead byte (a file cut off inside a two-byte
+    // character; only the last line can) loses that byte and the spaces before it,
+    // so that what ToText writes loads back as the same pairs.
     virtual bool LoadFile(const platform::Path& fileName, bool bindFile);
 
     // Writes exactly ToText() (no byte-order mark, no NUL). The old file is replaced
@@ -71,7 +81,8 @@ class IniDocument {
     virtual bool SaveFile(const platform::Path& fileName) const;
 
     // Merges the text's lines into the document; lines are split at CR LF only, so a
-    // lone CR or LF stays inside its line. False for an empty text.
+    // lone CR or LF stays inside its line. False for an empty text. A lone lead byte
+    // ending the last value goes as in LoadFile.
     virtual bool LoadText(const GbkText& text);
 
     // Canonical INI form: per section "[name]" CR LF, its "key=value" CR LF lines in
@@ -79,11 +90,22 @@ class IniDocument {
     virtual GbkText ToText() const;
 
   private:
+    // Where the entries of one listed section are in entries_.
+    struct SectionIndex {
+        std::map<GbkText, std::size_t> entryOfKey;  // key -> position
+        std::vector<std::size_t> entries;                     // positions, ascending
+    };
+
     // Applies one raw line to the document; *currentSection is the load's section.
     void ApplyLine(std::string_view line, GbkText* currentSection);
-    bool HasSectionListed(const GbkText& section) const;
+    // Builds index_ anew from sections_ and entries_ (after a removal moved entries).
+    void RebuildIndex();
 
+    // A pair appears at most once: SetValue replaces the value of an existing one.
     std::vector<IniEntry> entries_;  // in the order each pair was first set
     std::vector<GbkText> sections_;  // in the order each section got its first entry
-    platform::Path boundFile_;       // saved to on destruction when not empty
+    // One item per name in sections_ (an emptied section keeps an empty one). Holds
+    // positions rather than pointers, so the default copy is a true copy.
+    std::map<GbkText, SectionIndex> index_;
+    platform::Path boundFile_;  // saved to on destruction when not empty
 };

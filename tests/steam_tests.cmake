@@ -3,18 +3,8 @@ varnock_add_test(config_rewriter_tests
   SOURCES config_rewriter_test.cpp config_rewriter_file_test.cpp
   LIBS varnock_steam)
 
-# The rewriter against a plain copy of the same file (scripts/bench builds and runs
-# it). Timings only mean something natively, optimised and without sanitizers.
-if(VARNOCK_BENCHMARKS)
-  if(WIN32 OR VARNOCK_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
-    message(STATUS "rewriter_bench skipped: needs a native Release build with -DVARNOCK_SANITIZE=OFF")
-  else()
-    find_package(benchmark REQUIRED)
-    add_executable(rewriter_bench bench/rewriter_bench.cpp)
-    target_link_libraries(rewriter_bench PRIVATE varnock_steam benchmark::benchmark)
-    target_compile_options(rewriter_bench PRIVATE ${VARNOCK_WARNINGS})
-  endif()
-endif()
+# The rewriter against a plain copy of the same file.
+varnock_add_benchmark(rewriter_bench bench/rewriter_bench.cpp varnock_steam)
 
 # The start run's decisions over a recording stand-in for the window and the system.
 varnock_add_test(start_workflow_tests SOURCES start_workflow_test.cpp LIBS varnock_steam)

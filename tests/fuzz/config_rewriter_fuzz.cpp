@@ -1,0 +1,85 @@
+// libFuzzer target for the config line transform. The transform finds its lines by
+// searching the whole text with memchr and works out line bounds and character
+// starts backwards from each hit; here its result must equal the rule it documents,
+// applied the slow way: split at every LF that starts a character (stepping over
+// two-byte characters from the text's start), then per line
+//   holds "CM" (searched from the line's start) -> the CM line,
+//   else holds the host pattern                 -> the host line, or nothing,
+//   else                                        -> the line unchanged, plus LF.
+// So every line without the CM key or the host pattern passes through byte for
+// byte, and no byte outside the rewritten lines is lost or added.
+//
+// Input: the config bytes, then one control byte (the last one) choosing the host
+// pattern (the real one, a piece of the text, or empty) and the host text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "settings/server_catalogue.h"
+#include "steam/config_rewriter.h"
+
+namespace {
+
+std::string LineByLine(std::string_view bytes, std::string_view endpoints, const GbkText* host,
+                       std::string_view pattern) {
+    std::string out;
+    auto emit = [&](std::string_view line) {
+        if (gbk::Contains(line, kCmKeyMarker)) {
+            out += "\t\t\t\t\"CM\"\t\t\"";
+            out += endpoints;
+            out += "\"\n";
+        } else if (gbk::Contains(line, pattern)) {
+            if (host) out += "\t\t\t\t\t" + *host + "\n";
+        } else {
+            out += line;
+            out += '\n';
+        }
+    };
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '\n') {
+            emit(bytes.substr(lineStart, i - lineStart));
+            lineStart = ++i;
+        } else {
+            i += gbk::CharLength(bytes, i);
+        }
+    }
+    if (lineStart < bytes.size()) emit(bytes.substr(lineStart));
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned control = data[size - 1];
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size - 1);
+
+    std::string_view pattern = CmHostPattern();
+    switch ((control >> 2) & 3) {
+        case 2: {
+            // A piece from the middle of the text, so that it matches somewhere.
+            const std::size_t length = 1 + (control >> 4);
+            pattern = bytes.substr(bytes.size() / 2, length);
+            break;
+        }
+        case 3:
+            pattern = std::string_view();
+            break;
+        default:
+            break;
+    }
+    const GbkText hostText = (control & 2) ? "cm2-hkg1.cm.steampowered.com:27017" : "";
+    const GbkText* host = (control & 1) ? &hostText : nullptr;
+    const std::string endpoints = "1.2.3.4:27017;\xCF\xE3\xB8\xDB";
+
+    const std::string fast = RewriteConfigText(bytes, endpoints, host, pattern);
+    if (fast != LineByLine(bytes, endpoints, host, pattern)) {
+        std::fprintf(stderr, "config_rewriter_fuzz: differs from the line-by-line rule\n");
+        std::abort();
+    }
+    return 0;
+}
