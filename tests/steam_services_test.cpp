@@ -461,11 +461,12 @@ TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
         ASSERT_NE(pid, 0u);
         HANDLE process = Adopt(pid);
         const std::vector<std::string> record = WaitForRecord(exe);
-        ASSERT_EQ(record.size(), 4u);
+        ASSERT_EQ(record.size(), 5u);
         EXPECT_EQ(record[0], Utf8(commandLine));
         EXPECT_EQ(record[1], Utf8(work));
         EXPECT_EQ(record[2], c.startupLine);
         EXPECT_EQ(record[3], "process-id=" + std::to_string(pid));
+        EXPECT_EQ(record[4].rfind("created=", 0), 0u) << record[4];
         // Like Steam, it keeps running: Launch did not wait for it.
         EXPECT_TRUE(Runs(process));
     }

@@ -14,6 +14,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -44,6 +45,9 @@ PLANTED_DLLS = ("comctl32", "uxtheme", "shcore", "dwmapi")
 # Wine prefers its built-in DLLs to any file; native first makes it take a
 # planted file wherever its search finds one, as Windows does.
 PLANTING_OVERRIDES = "mscoree,mshtml=;%s=n,b" % ",".join(PLANTED_DLLS)
+
+# Windows FILETIME (100 ns units since 1601) of the Unix epoch.
+FILETIME_UNIX_EPOCH = 116444736000000000
 
 
 def wait_for(what, predicate, timeout=20.0, interval=0.25):
@@ -186,10 +190,23 @@ class Session(unittest.TestCase):
 
     def start_program(self, **env):
         self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), **env)
+        self.watch_app()
         self.main = wait_for("the main window", self.find_main)
         # Let the fade-in finish so clicks land on a settled window.
         time.sleep(0.6)
         self.main = self.find_main()
+
+    def watch_app(self):
+        # A thread blocked on the process notes the moment it ends (Popen.wait
+        # with a timeout polls, up to 50 ms late).
+        self.app_ended = threading.Event()
+        self.app_end_time = None
+
+        def watch(proc=self.app):
+            proc.wait()
+            self.app_end_time = time.time()
+            self.app_ended.set()
+        threading.Thread(target=watch, daemon=True).start()
 
     def find_main(self):
         for w in self.wine.windows():
@@ -263,10 +280,9 @@ class Session(unittest.TestCase):
         time.sleep(0.2)
 
     def exit_code(self, timeout=20):
-        try:
-            return self.app.wait(timeout)
-        except subprocess.TimeoutExpired:
+        if not self.app_ended.wait(timeout):
             self.fail("the program did not end")
+        return self.app.returncode
 
     # --- file checks ------------------------------------------------------
 
@@ -333,6 +349,11 @@ class E2E(Session):
                          lambda: os.path.exists(self.record) and self.read_record(self.record))
         self.assertEqual(lines[0], '"%s" -silent -tcp' % self.steam_exe)
         self.assertEqual(lines[1].replace("\\", "/").rstrip("/").lower(), self.steam_path.lower())
+        # How long the program outlived the launch of Steam; scripts/bench-exit
+        # collects this line.
+        created = int(lines[4].partition("created=")[2])
+        launched = (created - FILETIME_UNIX_EPOCH) / 1e7
+        sys.stderr.write("exit-after-steam-launch-ms: %.0f\n" % ((self.app_end_time - launched) * 1000))
 
     def test_settings_survive_and_show_at_next_start(self):
         with open(self.ini_path(), "wb") as f:
@@ -449,6 +470,7 @@ class E2E(Session):
     def run_shortcut(self, *args):
         """Starts the program with args; fails if its main window ever shows."""
         self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), *args)
+        self.watch_app()
         deadline = time.monotonic() + 20
         while self.app.poll() is None and time.monotonic() < deadline:
             self.assertIsNone(self.find_main(), "the main window must not show")

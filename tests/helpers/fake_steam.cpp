@@ -6,6 +6,9 @@
 //   2. its current directory (GetCurrentDirectoryW)
 //   3. "startup-flags=<STARTUPINFO dwFlags> show-window=<wShowWindow>", both decimal
 //   4. "process-id=<its process id>", decimal
+//   5. "created=<its process creation time>": a FILETIME (100 ns units since
+//      1601-01-01 UTC) in decimal, from GetProcessTimes; the moment its launcher's
+//      CreateProcess made the process, before any of this program's own start-up
 // It appears in one step (written to a temporary file, then renamed), so a reader
 // never sees half of it. With "--exit-now" anywhere on its command line it ends
 // with exit code 0 right after recording; otherwise it waits to be terminated,
@@ -80,11 +83,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     GetStartupInfoW(&startup);
 
     std::string record = Utf8(commandLine) + "\n" + Utf8(CurrentDirectory()) + "\n";
-    char facts[96];
-    std::snprintf(facts, sizeof(facts), "startup-flags=%lu show-window=%u\nprocess-id=%lu\n",
-                  static_cast<unsigned long>(startup.dwFlags),
-                  static_cast<unsigned>(startup.wShowWindow),
-                  static_cast<unsigned long>(GetCurrentProcessId()));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const unsigned long long createdTicks =
+        (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    char facts[160];
+    std::snprintf(
+        facts, sizeof(facts), "startup-flags=%lu show-window=%u\nprocess-id=%lu\ncreated=%llu\n",
+        static_cast<unsigned long>(startup.dwFlags), static_cast<unsigned>(startup.wShowWindow),
+        static_cast<unsigned long>(GetCurrentProcessId()), createdTicks);
     record += facts;
 
     if (!WriteRecord(OwnPath() + L".record.txt", record)) return 1;
