@@ -30,13 +30,13 @@ public:
     explicit WorkflowHost(app::ProgramObjects& p)
         : p_(p), notifier_([&p] { return p.hostWindow; }) {}
 
-    bool HasSelectedRegion() override { return p_.regionList.SelectedRow() != 0; }
+    bool HasSelectedRegion() override { return p_.regionList->SelectedRow() != 0; }
     GbkText SelectedRegion() override {
-        return p_.regionList.CellText(p_.regionList.SelectedRow(), 1);
+        return p_.regionList->CellText(p_.regionList->SelectedRow(), 1);
     }
-    GbkText LaunchOptions() override { return p_.launchOptionsBox.Text(); }
+    GbkText LaunchOptions() override { return p_.launchOptionsBox->Text(); }
     void SaveLaunchOptions(const GbkText& options) override {
-        ::SaveLaunchOptions(p_.settings, options);
+        ::SaveLaunchOptions(*p_.settings, options);
     }
     void Wait(unsigned ms) override { ui::WaitDispatching(ms); }
     steam::Notifier& Notifier() override { return notifier_; }
@@ -59,27 +59,27 @@ std::optional<GbkText> ReadPinnedRegion(const IniDocument& catalogue) {
 void StartUp() {
     app::ProgramObjects& p = app::Program();
     ui::InitKit(kFontFace, kFontSize);
-    p.mainWindow.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
-    p.hostWindow = p.mainWindow.Handle();
-    ui::ApplyMainWindowSettings(p.mainWindow);
+    p.mainWindow->Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
+    p.hostWindow = p.mainWindow->Handle();
+    ui::ApplyMainWindowSettings(*p.mainWindow);
 
-    ui::MainWindowParts parts{p.mainWindow,  p.backdropLabel, p.regionList, p.startButton,
-                              p.launchOptionsBox, p.catalogue, p.settings, p.aboutMenu,
-                              p.latency};
+    ui::MainWindowParts parts{*p.mainWindow,  *p.backdropLabel,    *p.regionList,
+                              *p.startButton, *p.launchOptionsBox, *p.catalogue,
+                              *p.settings,    *p.aboutMenu,        *p.latency};
     ui::MainWindowHooks hooks;
     hooks.onStart = [&p](const ui::EventArgs& event) {
         // Only the start button's own click starts a run.
-        if (event.handle != p.startButton.Handle()) return;
+        if (event.handle != p.startButton->Handle()) return;
         static WorkflowHost host(p);
-        static steam::WinSteamSystem system(p.catalogue, host.Notifier(), ui::WaitDispatching);
+        static steam::WinSteamSystem system(*p.catalogue, host.Notifier(), ui::WaitDispatching);
         steam::StartWorkflow(host, system);
     };
-    hooks.readPinnedRegion = [&p] { return ReadPinnedRegion(p.catalogue); };
+    hooks.readPinnedRegion = [&p] { return ReadPinnedRegion(*p.catalogue); };
     ui::SetUpMainWindow(parts, std::move(hooks));
 
-    p.mainWindow.SetEscapeCloses(kEscapeCloses);
-    p.mainWindow.Show(kFadeIn);
-    ui::RunMessageLoop(p.mainWindow);
+    p.mainWindow->SetEscapeCloses(kEscapeCloses);
+    p.mainWindow->Show(kFadeIn);
+    ui::RunMessageLoop(*p.mainWindow);
 }
 
 }  // namespace
