@@ -22,6 +22,22 @@ auto InCreationOrder(ProgramObjects& p) {
                     settings, aboutMenu, latency);
 }
 
+// How EndProgram ends one object: by its destructor, which writes nothing (neither
+// document is bound to a file).
+template <typename T>
+void End(std::optional<T>& object) {
+    object.reset();
+}
+
+// The main window object goes first, but its system window is not hidden or
+// destroyed here: the end of the process removes it and its controls in one step.
+// A shown top-level window is hidden before it is destroyed, and under Wine
+// without a window manager that hide waits 2 s for the manager's reply.
+void End(std::optional<ui::Window>& window) {
+    if (window) window->LeaveToProcessEnd();
+    window.reset();
+}
+
 }  // namespace
 
 void CreateProgramObjects() {
@@ -36,8 +52,7 @@ void EndProgram(int exitCode) {
     if (ProgramObjects* p = objects) {
         objects = nullptr;
         // A comma fold runs left to right: first created, first ended.
-        // Neither document is bound to a file, so nothing is written here.
-        std::apply([](auto&... object) { (object.reset(), ...); }, InCreationOrder(*p));
+        std::apply([](auto&... object) { (End(object), ...); }, InCreationOrder(*p));
         delete p;
     }
     ExitProcess(static_cast<UINT>(exitCode));

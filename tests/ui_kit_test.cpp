@@ -564,6 +564,40 @@ TEST_F(MainWindowTest, HandlerMayDestroyTheWindowItRunsIn) {
     EXPECT_FALSE(IsWindow(window.Handle()));
 }
 
+// Ending the program lets go of the shown window without hiding or destroying
+// it (the end of the process removes it): the window outlives its object, keeps
+// its icons, and what it receives afterwards gets the default handling, not the
+// freed object's (Escape would otherwise close it).
+TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
+    HWND hwnd = nullptr;
+    HWND control = nullptr;
+    {
+        ui::Window w;
+        ASSERT_TRUE(w.Create("Varnock", 266, 318));
+        ui::Button b;
+        ASSERT_TRUE(b.Create(w, 8, 253, 72, 24, kStartCaption));
+        w.SetEscapeCloses(1);
+        w.Show(1);  // mid-fade: its timer must not reach the freed object
+        hwnd = w.Handle();
+        control = b.Handle();
+        w.LeaveToProcessEnd();
+        EXPECT_EQ(w.Handle(), nullptr);
+    }
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(IsChild(hwnd, control));
+    PostKey(hwnd, VK_ESCAPE);
+    PostKey(control, VK_ESCAPE);
+    Pump(300);
+    EXPECT_TRUE(IsWindow(hwnd));
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+    ICONINFO info{};
+    ASSERT_TRUE(icon && GetIconInfo(icon, &info));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(MainWindowTest, BackdropBlendsItsGradientOverTheBackground) {
     RECT r;
     GetClientRect(backdrop.Handle(), &r);

@@ -83,6 +83,11 @@ public:
     void SetEscapeCloses(int value);
     // Shows the window; animation 1 is a short fade-in that never blocks input.
     void Show(int animation);
+    // For a process that ends right after: lets go of the system window without
+    // hiding or destroying it. Its messages get the default handling from then on,
+    // its icons stay with it, and the end of the process removes it with its
+    // controls. Handle() gives nullptr afterwards.
+    void LeaveToProcessEnd();
 
     HWND Handle() const;
     int Scale(int px96) const;  // 96-DPI units to device pixels

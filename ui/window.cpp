@@ -52,6 +52,7 @@ public:
     bool Create(const std::wstring& title, int width96, int height96);
     void Bind(COLORREF back, unsigned captionButtons, int opacity);
     void Show(int animation);
+    void LeaveToProcessEnd();
     int Scale(int px96) const;
 
     int width96 = 0;
@@ -395,6 +396,17 @@ void HostWindow::Show(int animation) {
     UpdateWindow(hwnd);
 }
 
+void HostWindow::LeaveToProcessEnd() {
+    if (!hwnd_) return;
+    KillTimer(hwnd_, kFadeTimer);
+    fading = false;
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    hwnd_ = nullptr;
+    // Shown in the caption and the taskbar until the window goes.
+    smallIcon.Release();
+    bigIcon.Release();
+}
+
 int HostWindow::Scale(int px96) const {
     if (hwnd_) return ScaleBy(px96, dpi_);
     MONITORINFO mi{};
@@ -424,6 +436,8 @@ void Window::Bind(Argb background, unsigned captionButtons, int alpha) {
 void Window::SetEscapeCloses(int value) { host_->escapeCloses = value == 1; }
 
 void Window::Show(int animation) { host_->Show(animation); }
+
+void Window::LeaveToProcessEnd() { host_->LeaveToProcessEnd(); }
 
 HWND Window::Handle() const { return host_->Hwnd(); }
 
