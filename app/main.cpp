@@ -1,6 +1,7 @@
 // Entry point: with a shortcut's arguments, the start run without the window;
 // otherwise build the window, run it until it is closed or Steam has been
-// started, and end with exit code 0.
+// started, and end with exit code 0 (kExitNoWindow when the window cannot be
+// made).
 #include <windows.h>
 
 #include <optional>
@@ -9,7 +10,9 @@
 
 #include "app/command_line_run.h"
 #include "app/program.h"
+#include "platform/win_text.h"
 #include "settings/launch_settings.h"
+#include "steam/command_line.h"
 #include "steam/current_pin.h"
 #include "steam/start_workflow.h"
 #include "steam/win/steam_services.h"
@@ -23,6 +26,18 @@ constexpr char kFontFace[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";
 constexpr int kFontSize = 12;
 constexpr int kEscapeCloses = 1;
 constexpr int kFadeIn = 1;
+
+// Exit code when the window classes or the main window cannot be created; none of
+// the codes of a shortcut's run.
+constexpr int kExitNoWindow = 3;
+static_assert(kExitNoWindow != steam::kExitStarted && kExitNoWindow != steam::kExitRunFailed &&
+              kExitNoWindow != steam::kExitUsageError);
+// "程序窗口创建失败,无法运行!" (the program's window could not be created, it cannot
+// run), "运行失败" (run failed)
+constexpr char kNoWindowText[] =
+    "\xB3\xCC\xD0\xF2\xB4\xB0\xBF\xDA\xB4\xB4\xBD\xA8\xCA\xA7\xB0\xDC,"
+    "\xCE\xDE\xB7\xA8\xD4\xCB\xD0\xD0!";
+constexpr char kNoWindowTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
 
 // The start run's view of the program objects.
 class WorkflowHost : public steam::StartWorkflowHost {
@@ -56,10 +71,20 @@ std::optional<GbkText> ReadPinnedRegion(const IniDocument& catalogue) {
         steam::ConfigFileOf(steamPath, platform::AsciiPath("config.vdf")), catalogue);
 }
 
+// Without its window the program can do nothing: it says so and ends. The
+// system's message box, since ours needs the window classes that may be missing.
+[[noreturn]] void EndWithoutWindow() {
+    MessageBoxW(nullptr, wintext::Widen(kNoWindowText).c_str(),
+                wintext::Widen(kNoWindowTitle).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    app::EndProgram(kExitNoWindow);
+}
+
 void StartUp() {
     app::ProgramObjects& p = app::Program();
-    ui::InitKit(kFontFace, kFontSize);
-    p.mainWindow->Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
+    if (!ui::InitKit(kFontFace, kFontSize) ||
+        !p.mainWindow->Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) {
+        EndWithoutWindow();
+    }
     p.hostWindow = p.mainWindow->Handle();
     ui::ApplyMainWindowSettings(*p.mainWindow);
 

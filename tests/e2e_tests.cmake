@@ -18,6 +18,20 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:varnock>
       -P ${CMAKE_CURRENT_SOURCE_DIR}/import_check.cmake)
 
+  # Makes the creation of the main window fail from outside (a global CBT hook).
+  add_library(veto_window_hook SHARED helpers/veto_window.cpp)
+  target_compile_definitions(veto_window_hook PRIVATE VETO_WINDOW_HOOK)
+  set_target_properties(veto_window_hook PROPERTIES PREFIX "")
+  # Self-contained, and the hook exported by its plain name.
+  target_link_options(veto_window_hook PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at)
+  add_executable(veto_window WIN32 helpers/veto_window.cpp)
+  target_link_options(veto_window PRIVATE -municode)
+  foreach(t veto_window_hook veto_window)
+    target_compile_options(${t} PRIVATE ${VARNOCK_WARNINGS})
+    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/helpers)
+  endforeach()
+  add_dependencies(veto_window veto_window_hook)
+
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(e2e_prefix ${CMAKE_BINARY_DIR}/e2e-prefix)
   set(e2e_cases
@@ -36,13 +50,14 @@ if(WIN32)
     test_shortcut_pins_the_region_by_name_and_saves_the_options
     test_shortcut_by_number_uses_the_saved_options
     test_shortcut_usage_errors_change_nothing
-    test_shortcut_failure_shows_the_message_and_exits_1)
+    test_shortcut_failure_shows_the_message_and_exits_1
+    test_refused_window_is_reported_and_ends_with_its_code)
   foreach(case ${e2e_cases})
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py
         --exe $<TARGET_FILE:varnock> --probe $<TARGET_FILE:window_probe>
         --fake-steam $<TARGET_FILE:fake_steam> --planted-dll $<TARGET_FILE:planted_dll>
-        --prefix ${e2e_prefix}
+        --veto $<TARGET_FILE:veto_window> --prefix ${e2e_prefix}
         --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})
     # One display, one prefix: the cases run one after another.
     set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -697,6 +698,28 @@ TEST(KitColors, BlendOverMixesByAlpha) {
     for (const auto& c : cases) {
         EXPECT_EQ(ui::detail::BlendOver(c.color, c.bg), c.expected) << int(c.color.a);
     }
+}
+
+// InitKit says when the layer cannot make windows. Each case takes one of the
+// layer's class names in this module first thing in a fresh process (a death
+// test's child, whose kit state starts empty), so the kit cannot register it.
+TEST(KitInitDeathTest, ReportsAWindowClassItCouldNotRegister) {
+    for (const wchar_t* taken :
+         {ui::detail::kHostClass, ui::detail::kMsgBoxClass, ui::detail::kLabelClass}) {
+        EXPECT_EXIT(
+            {
+                WNDCLASSEXW wc{};
+                wc.cbSize = sizeof(wc);
+                wc.lpfnWndProc = DefWindowProcW;
+                wc.hInstance = GetModuleHandleW(nullptr);
+                wc.lpszClassName = taken;
+                if (!RegisterClassExW(&wc)) std::exit(2);
+                std::exit(ui::InitKit(kYaHei, 12) ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(3), "")
+            << wintext::Narrow(taken);
+    }
+    EXPECT_TRUE(ui::InitKit(kYaHei, 12));
 }
 
 TEST(KitFont, FallsBackToAFaceWithChineseGlyphs) {

@@ -63,7 +63,9 @@ void RestrictDllSearchToSystem32();
 // default font: the face with an em of fontSize pixels at 96 DPI (scaled to each
 // monitor's DPI), or the first installed fallback face with Chinese glyphs when
 // the system lacks it. Every text of the layer, menus included, uses this font.
-void InitKit(const GbkText& fontFace, int fontSize);
+// Gives false when a window class of the layer could not be registered: no window
+// of the layer can be created then (the font is chosen all the same).
+bool InitKit(const GbkText& fontFace, int fontSize);
 
 // The top-level window and the program's main window object in one.
 class Window {

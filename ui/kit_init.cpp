@@ -25,7 +25,8 @@ constexpr wchar_t kDefaultFace[] = L"\u5FAE\u8F6F\u96C5\u9ED1";  // 微软雅黑
 constexpr int kDefaultSize = 12;
 
 struct KitState {
-    bool classesRegistered = false;
+    bool classesTried = false;
+    bool classesRegistered = false;  // every class of the layer is registered
     bool fontChosen = false;
     std::wstring face;               // chosen face, empty: DEFAULT_GUI_FONT
     int size = kDefaultSize;         // em height in pixels at 96 DPI
@@ -84,10 +85,12 @@ std::wstring ChooseFace(const std::wstring& requested) {
     return std::wstring();
 }
 
-void RegisterClasses() {
+// Registers the layer's window classes once; false when one of them could not be
+// registered (no window of the layer can be created then).
+bool RegisterClasses() {
     KitState& s = State();
-    if (s.classesRegistered) return;
-    s.classesRegistered = true;
+    if (s.classesTried) return s.classesRegistered;
+    s.classesTried = true;
 
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     sysdll::InitCommonControlsEx(&icc);
@@ -103,15 +106,17 @@ void RegisterClasses() {
     wc.style = CS_DROPSHADOW;
     wc.lpfnWndProc = CaptionWindow::WndProc;
     wc.lpszClassName = kHostClass;
-    RegisterClassExW(&wc);
+    bool ok = RegisterClassExW(&wc) != 0;
 
     wc.lpszClassName = kMsgBoxClass;
-    RegisterClassExW(&wc);
+    ok = RegisterClassExW(&wc) != 0 && ok;
 
     wc.style = 0;
     wc.lpfnWndProc = LabelWndProc;
     wc.lpszClassName = kLabelClass;
-    RegisterClassExW(&wc);
+    ok = RegisterClassExW(&wc) != 0 && ok;
+    s.classesRegistered = ok;
+    return ok;
 }
 
 void ChooseFont(const std::wstring& face, int size) {
@@ -203,10 +208,11 @@ COLORREF BlendOver(Argb c, COLORREF bg) {
 
 }  // namespace detail
 
-void InitKit(const GbkText& fontFace, int fontSize) {
+bool InitKit(const GbkText& fontFace, int fontSize) {
     detail::DeclareDpiAwareness();
-    detail::RegisterClasses();
+    const bool registered = detail::RegisterClasses();
     detail::ChooseFont(wintext::Widen(fontFace), fontSize);
+    return registered;
 }
 
 }  // namespace ui

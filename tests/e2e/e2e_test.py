@@ -25,6 +25,9 @@ NO_REGION = "请选择一个服务器"
 STILL_RUNNING = ("请先退出Steam!", "Steam仍在运行")
 NO_PATH = ("无法找到Steam客户端路径!", "404")
 LAUNCH_FAILED = ("Steam主进程运行失败,请尝试手动运行!", "运行失败")
+NO_WINDOW = ("程序窗口创建失败,无法运行!", "运行失败")
+NO_WINDOW_EXIT_CODE = 3
+SYSTEM_DIALOG_CLASS = "#32770"
 DEFAULT_TITLE = "提示："
 OK_BUTTON = "确认"
 MSGBOX_CLASS = "VarnockMsgBox"
@@ -579,6 +582,38 @@ class E2E(Session):
             shutil.rmtree(os.path.join(c, odd), ignore_errors=True)
             shutil.rmtree(self.app_dir, ignore_errors=True)
 
+    def test_refused_window_is_reported_and_ends_with_its_code(self):
+        # A global hook makes the creation of the main window fail, as a tool that
+        # watches window creation can: the program says so in a system message
+        # box and ends with its own exit code instead of vanishing with 0.
+        self.assertTrue(ARGS.veto, "this case needs --veto")
+        veto_dir = os.path.join(self.wine.drive_c, "Veto")
+        shutil.rmtree(veto_dir, ignore_errors=True)
+        os.makedirs(veto_dir)
+        for name in ("veto_window.exe", "veto_window_hook.dll"):
+            shutil.copy(os.path.join(os.path.dirname(ARGS.veto), name), veto_dir)
+        self.wine.start(os.path.join(veto_dir, "veto_window.exe"))
+        wait_for("the hook", lambda: os.path.exists(os.path.join(veto_dir,
+                                                                 "veto_window.exe.ready")))
+
+        self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"))
+        self.watch_app()
+
+        def dialog():
+            for w in self.wine.windows():
+                if w["class"] == SYSTEM_DIALOG_CLASS and w["visible"] and w["text"] == NO_WINDOW[1]:
+                    return w
+            return None
+        box = wait_for("the start-up failure message", dialog)
+        self.assertIn(NO_WINDOW[0], [c["text"] for c in box["children"]])
+        self.assertIsNone(self.find_main())
+        self.assertIsNone(self.app.poll(), "the program waits for the message to be read")
+        buttons = [c for c in box["children"] if c["class"].lower() == "button"]
+        self.assertEqual(len(buttons), 1)
+        click(*centre(buttons[0]["rect"]))
+        self.assertEqual(self.exit_code(), NO_WINDOW_EXIT_CODE)
+        self.assertFalse(os.path.exists(self.ini_path()))
+
     def test_about_menu_and_escape(self):
         self.start_program()
         lv = self.control("SysListView32")
@@ -634,6 +669,7 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("exe", "probe", "fake-steam", "planted-dll", "prefix", "data"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--veto", help="veto_window.exe, with veto_window_hook.dll beside it")
     ARGS, rest = parser.parse_known_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("e2e tests need an X display (scripts/test runs them under xvfb-run)")
