@@ -54,7 +54,11 @@ void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
     parts.catalogue.LoadText(GbkText(ServerCatalogue()));
     std::vector<GbkText> regions;
     parts.catalogue.ListKeys(kCatalogueSection, &regions);
+    // The rows go in with redrawing off: the list then lays out its scroll bars
+    // and header once, not after every row (each a round of window messages).
+    SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, FALSE, 0);
     for (const GbkText& region : regions) parts.regionList.AddRow(region);
+    SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, TRUE, 0);
     parts.regionList.Refresh();
 
     parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
