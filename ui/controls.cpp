@@ -19,7 +19,6 @@ namespace detail {
 namespace {
 
 constexpr UINT_PTR kControlSubclassId = 0x5641;  // "VA"
-constexpr UINT_PTR kHeaderSubclassId = 0x5648;   // "VH"
 constexpr int kFirstControlId = 100;
 // ListView rows are this tall (96-DPI units), a little airier than the font alone
 // would make them; set through a small image list of that height.
@@ -93,6 +92,20 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
                 return 0;
             }
             break;
+        // A notification from a child (lParam: NMHDR): the header of a list reports a
+        // right-button release over it, which is one over the list for the user.
+        // (Caught here rather than by subclassing the header: every message through
+        // a subclass costs a round of property look-ups, many of them at start-up.)
+        case WM_NOTIFY: {
+            const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+            if (data->kind == ControlKind::kListView && hdr &&
+                hdr->code == static_cast<UINT>(NM_RCLICK) &&
+                hdr->hwndFrom == reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0))) {
+                Fire(data->onRightUp, hwnd);
+                return TRUE;  // handled: no WM_CONTEXTMENU from the header
+            }
+            break;
+        }
         // Characters of the keys handled above would only beep in an edit box.
         case WM_CHAR:
             if (wp == L'\t' || (wp == 0x1B && HostEscapeCloses(data->host)) ||
@@ -107,18 +120,6 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
         default:
             break;
     }
-    return sysdll::DefSubclassProc(hwnd, msg, wp, lp);
-}
-
-// The ListView's header is part of the list for the user: a right-button
-// release over it counts as one over the list (ref: the ListView).
-LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
-    if (msg == WM_RBUTTONUP) {
-        HWND list = reinterpret_cast<HWND>(ref);
-        if (ControlData* data = DataOf(list)) Fire(data->onRightUp, list);
-        return 0;
-    }
-    if (msg == WM_NCDESTROY) sysdll::RemoveWindowSubclass(hwnd, HeaderProc, id);
     return sysdll::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
@@ -274,10 +275,6 @@ bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb 
     SendMessageW(hwnd_, LVM_SETTEXTBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
     detail::SetListRowHeight(hwnd_, detail::HostDpi(parent.Handle()));
-    if (HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd_, LVM_GETHEADER, 0, 0))) {
-        sysdll::SetWindowSubclass(header, detail::HeaderProc, detail::kHeaderSubclassId,
-                                  reinterpret_cast<DWORD_PTR>(hwnd_));
-    }
     return true;
 }
 
