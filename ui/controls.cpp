@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <climits>
+
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
@@ -134,6 +136,12 @@ void SetListRowHeight(HWND list, int dpi) {
     if (old) sysdll::ImageList_Destroy(old);
 }
 
+// The edit box's inner margins at dpi.
+void SetEditMargins(HWND edit, int dpi) {
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(ScaleBy(3, dpi), ScaleBy(3, dpi)));
+}
+
 void PaintLabel(HWND hwnd, HDC dc) {
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -188,8 +196,7 @@ void LayoutControl(HWND control, int dpi) {
             SendMessageW(control, LVM_SETCOLUMNWIDTH, i, ScaleBy(data->columnWidths96[i], dpi));
         }
     } else if (data->kind == ControlKind::kEdit) {
-        SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
-                     MAKELPARAM(ScaleBy(3, dpi), ScaleBy(3, dpi)));
+        SetEditMargins(control, dpi);
     }
 }
 
@@ -299,7 +306,7 @@ int ListView::AddRow(const GbkText& firstCell) {
     std::wstring text = wintext::Widen(firstCell);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
+    item.iItem = INT_MAX;  // past the last row: appended
     item.pszText = text.data();
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     return index < 0 ? 0 : static_cast<int>(index) + 1;
@@ -405,7 +412,8 @@ bool EditBox::Create(Window& parent, int x, int y, int width, int height, const 
     desc.text = wintext::Widen(text);
     hwnd_ = detail::CreateControl(parent, desc);
     if (!hwnd_) return false;
-    detail::LayoutControl(hwnd_, detail::HostDpi(parent.Handle()));
+    // Placed and given its font by CreateControl; only the margins are left.
+    detail::SetEditMargins(hwnd_, detail::HostDpi(parent.Handle()));
     return true;
 }
 
