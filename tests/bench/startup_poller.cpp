@@ -2,7 +2,8 @@
 // the moment its top-level window with the given title is visible, polled every
 // 10 ms with FindWindowW/IsWindowVisible. Two programs are started alternately,
 // pairs times, each run ended (TerminateProcess) before the next; every run is
-// printed, then each program's median and the ratio of the medians.
+// printed, then each program's median, the ratio of the medians and the median
+// of the pairs' ratios.
 //   startup_poller PAIRS EXE_A TITLE_A EXE_B TITLE_B
 #include <windows.h>
 
@@ -95,8 +96,11 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("pair %2d: %ls %4.0f ms, %ls %4.0f ms\n", i + 1, argv[3], ta, argv[5], tb);
         std::fflush(stdout);
     }
+    // The pair ratios' median as well: it cancels load that drifts over the run.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
     const double ma = Median(a), mb = Median(b);
-    std::printf("median of %d: %ls %.0f ms, %ls %.0f ms, ratio %.2fx\n", pairs, argv[3], ma,
-                argv[5], mb, ma / mb);
+    std::printf("median of %d: %ls %.0f ms, %ls %.0f ms, ratio %.2fx (median pair ratio %.2fx)\n",
+                pairs, argv[3], ma, argv[5], mb, ma / mb, Median(ratios));
     return 0;
 }
