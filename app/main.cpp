@@ -114,7 +114,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // A desktop shortcut's arguments: the start run without the window.
     const std::vector<std::wstring> arguments = app::CommandLineArguments();
     if (!arguments.empty()) {
-        ui::InitKit(kFontFace, kFontSize);
+        // Its messages are our own boxes, which need the kit's window classes.
+        if (!ui::InitKit(kFontFace, kFontSize)) EndWithoutWindow();
         return app::RunCommandLine(arguments);
     }
     app::CreateProgramObjects();
