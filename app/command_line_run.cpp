@@ -25,7 +25,7 @@ constexpr char kUnusableCharacter[] =
 
 // What the run needs from around it, without a window.
 class ShortcutHost : public steam::StartWorkflowHost {
-public:
+  public:
     ShortcutHost(GbkText region, GbkText options, IniDocument& settings)
         : region_(std::move(region)),
           options_(std::move(options)),
@@ -43,7 +43,7 @@ public:
     // Nothing of ours is left to end: the documents are bound to no file.
     void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
 
-private:
+  private:
     GbkText region_;
     GbkText options_;
     IniDocument& settings_;

@@ -41,7 +41,7 @@ constexpr char kNoWindowTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
 
 // The start run's view of the program objects.
 class WorkflowHost : public steam::StartWorkflowHost {
-public:
+  public:
     explicit WorkflowHost(app::ProgramObjects& p)
         : p_(p), notifier_([&p] { return p.hostWindow; }) {}
 
@@ -57,7 +57,7 @@ public:
     steam::Notifier& Notifier() override { return notifier_; }
     void EndProgram(int exitCode) override { app::EndProgram(exitCode); }
 
-private:
+  private:
     app::ProgramObjects& p_;
     ui::MsgBoxNotifier notifier_;
 };

@@ -14,7 +14,7 @@ namespace filestore {
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -23,7 +23,7 @@ public:
     }
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -42,12 +42,13 @@ ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
     Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
-        return ReadResult{(error == ENOENT || error == ENOTDIR) ? ReadStatus::kMissing
-                                                                 : ReadStatus::kFailed,
-                          static_cast<std::uint32_t>(error)};
+        return ReadResult{
+            (error == ENOENT || error == ENOTDIR) ? ReadStatus::kMissing : ReadStatus::kFailed,
+            static_cast<std::uint32_t>(error)};
     }
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) return ReadResult{ReadStatus::kFailed, static_cast<std::uint32_t>(errno)};
+    if (fstat(fd.get(), &st) != 0)
+        return ReadResult{ReadStatus::kFailed, static_cast<std::uint32_t>(errno)};
     if (S_ISDIR(st.st_mode)) return ReadResult{ReadStatus::kFailed, EISDIR};
     bytes->reserve(static_cast<std::size_t>(st.st_size));  // one allocation, as on Windows
     char chunk[65536];
@@ -83,13 +84,16 @@ WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
     while (result && done < bytes.size()) {
         const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) result = failed(WriteStep::kWrite, n < 0 ? errno : EIO);
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            result = failed(WriteStep::kWrite, n < 0 ? errno : EIO);
+        else
+            done += static_cast<std::size_t>(n);
     }
     if (result && (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0)) {
         result = failed(WriteStep::kFlush, errno);
     }
-    if (result && rename(temp.c_str(), path.c_str()) != 0) result = failed(WriteStep::kReplace, errno);
+    if (result && rename(temp.c_str(), path.c_str()) != 0)
+        result = failed(WriteStep::kReplace, errno);
     if (!result) unlink(temp.c_str());
     return result;
 }

@@ -16,9 +16,8 @@ namespace {
 using winhandle::FileHandle;
 
 constexpr FileSyscalls kSystemCalls = {
-    ::CreateFileW,      ::ReadFile,           ::WriteFile,          ::FlushFileBuffers,
-    ::MoveFileExW,      ::DeleteFileW,        ::GetTempFileNameW,   ::GetFileAttributesW,
-    ::SetFileAttributesW, ::GetFileSizeEx,
+    ::CreateFileW, ::ReadFile,         ::WriteFile,          ::FlushFileBuffers,   ::MoveFileExW,
+    ::DeleteFileW, ::GetTempFileNameW, ::GetFileAttributesW, ::SetFileAttributesW, ::GetFileSizeEx,
 };
 FileSyscalls calls = kSystemCalls;
 
@@ -30,7 +29,7 @@ struct Entry {
 };
 Entry* FindEntry(const char* name) {
 #define VARNOCK_SYSCALL(fn) \
-    {#fn, reinterpret_cast<void**>(&calls.fn), reinterpret_cast<void*>(kSystemCalls.fn)}
+    { #fn, reinterpret_cast < void**>(&calls.fn), reinterpret_cast < void*>(kSystemCalls.fn) }
     static Entry entries[] = {
         VARNOCK_SYSCALL(CreateFileW),        VARNOCK_SYSCALL(ReadFile),
         VARNOCK_SYSCALL(WriteFile),          VARNOCK_SYSCALL(FlushFileBuffers),
@@ -64,7 +63,8 @@ WriteResult Failed(WriteStep step, DWORD error) { return WriteResult{step, error
 WriteResult WriteAll(HANDLE file, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
         DWORD written = 0;
         if (!calls.WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
             return Failed(WriteStep::kWrite, GetLastError());
@@ -80,10 +80,9 @@ WriteResult WriteAll(HANDLE file, const std::string& bytes) {
 void RemoveTemp(const wchar_t* temp) {
     if (calls.DeleteFileW(temp)) return;
     calls.SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
-    FileHandle doomed(calls.CreateFileW(temp, DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE,
-                                        nullptr));
+    FileHandle doomed(
+        calls.CreateFileW(temp, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
 }  // namespace
@@ -111,7 +110,8 @@ ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
                           error};
     }
     LARGE_INTEGER size{};
-    if (!calls.GetFileSizeEx(file.Get(), &size)) return ReadResult{ReadStatus::kFailed, GetLastError()};
+    if (!calls.GetFileSizeEx(file.Get(), &size))
+        return ReadResult{ReadStatus::kFailed, GetLastError()};
     if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > 0x7FFFFFFFull) {
         return ReadResult{ReadStatus::kFailed, ERROR_FILE_TOO_LARGE};
     }
@@ -119,7 +119,8 @@ ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
     std::size_t done = 0;
     while (done < bytes->size()) {
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes->size() - done, 1u << 20));
+        const DWORD want =
+            static_cast<DWORD>(std::min<std::size_t>(bytes->size() - done, 1u << 20));
         if (!calls.ReadFile(file.Get(), bytes->data() + done, want, &got, nullptr)) {
             const DWORD error = GetLastError();
             bytes->clear();
@@ -137,8 +138,10 @@ WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
 
     const DWORD attributes = calls.GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failed(WriteStep::kCheck, ERROR_DIRECTORY);
-        if (attributes & FILE_ATTRIBUTE_READONLY) return Failed(WriteStep::kCheck, ERROR_ACCESS_DENIED);
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return Failed(WriteStep::kCheck, ERROR_DIRECTORY);
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            return Failed(WriteStep::kCheck, ERROR_ACCESS_DENIED);
         // Refuse a target that someone holds open: this exclusive open fails with a
         // sharing violation then, and the replace below would not be atomic for them.
         FileHandle probe(calls.CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
@@ -183,7 +186,8 @@ bool IsBriefLock(std::uint32_t error) {
 Path ProgramFolder() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return Path();
         if (n < buffer.size()) {
             const std::wstring full(buffer.data(), n);

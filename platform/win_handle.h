@@ -10,7 +10,7 @@ namespace winhandle {
 
 template <typename Traits>
 class Owned {
-public:
+  public:
     using Handle = typename Traits::Handle;
 
     Owned() = default;
@@ -33,7 +33,7 @@ public:
     }
     Handle Release() { return std::exchange(handle_, Traits::Invalid()); }
 
-private:
+  private:
     Handle handle_ = Traits::Invalid();
 };
 

@@ -27,7 +27,8 @@ std::string_view Trim(std::string_view text) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t len = CharLength(text, i);
-        const bool space = text[i] == ' ' || (len == 2 && text[i] == '\xA1' && text[i + 1] == '\xA1');
+        const bool space =
+            text[i] == ' ' || (len == 2 && text[i] == '\xA1' && text[i + 1] == '\xA1');
         i += len;
         if (!space) end = i;
     }

@@ -120,7 +120,8 @@ int IniDocument::ListKeys(const GbkText& section, std::vector<GbkText>* keys) co
 bool IniDocument::LoadFile(const platform::Path& fileName, bool bindFile) {
     if (bindFile) boundFile_ = fileName;
     std::string bytes;
-    if (filestore::ReadWholeFile(fileName, &bytes).status != filestore::ReadStatus::kOk) return false;
+    if (filestore::ReadWholeFile(fileName, &bytes).status != filestore::ReadStatus::kOk)
+        return false;
 
     // A line ends at CR, LF or CR LF. The scan steps over two-byte characters like
     // every other split of the program's text.

@@ -93,7 +93,7 @@ class IniDocument {
     // Where the entries of one listed section are in entries_.
     struct SectionIndex {
         std::map<GbkText, std::size_t> entryOfKey;  // key -> position
-        std::vector<std::size_t> entries;                     // positions, ascending
+        std::vector<std::size_t> entries;           // positions, ascending
     };
 
     // Applies one raw line to the document; *currentSection is the load's section.

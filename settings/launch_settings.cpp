@@ -15,8 +15,7 @@ GbkText LoadLaunchOptions(IniDocument& settings, const platform::Path& path) {
     return options.empty() ? GbkText(kDefaultLaunchOptions) : options;
 }
 
-void SaveLaunchOptions(IniDocument& settings, const GbkText& boxText,
-                       const platform::Path& path) {
+void SaveLaunchOptions(IniDocument& settings, const GbkText& boxText, const platform::Path& path) {
     settings.SetValue(kLaunchSection, kLaunchKey, boxText);
     settings.SaveFile(path);
 }

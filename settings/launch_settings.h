@@ -17,8 +17,7 @@ platform::Path LaunchSettingsPath();
 // Window set-up: loads the file (unbound) into the settings document and gives the
 // stored options, or the default when the file, key or value is missing or empty.
 // Writes nothing. The path argument is evaluated at each call.
-GbkText LoadLaunchOptions(IniDocument& settings,
-                          const platform::Path& path = LaunchSettingsPath());
+GbkText LoadLaunchOptions(IniDocument& settings, const platform::Path& path = LaunchSettingsPath());
 
 // Start: stores the box text exactly as typed (an empty box stores an empty value)
 // and saves the document. A failed save is silent; the launch uses the box text.

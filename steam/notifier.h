@@ -12,7 +12,7 @@ constexpr unsigned kStyleNone = 0;
 constexpr unsigned kStyleInformation = 64;  // information icon and its sound
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     // Shows text with title (empty: the default title) and style; returns once the
     // user has closed the box: 0 for its OK button, 1 when closed otherwise.

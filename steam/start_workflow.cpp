@@ -32,7 +32,7 @@ constexpr char kLaunchFailedTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
 bool runInProgress = false;
 
 class RunGuard {
-public:
+  public:
     RunGuard() { runInProgress = true; }
     ~RunGuard() { runInProgress = false; }
     RunGuard(const RunGuard&) = delete;
@@ -66,8 +66,7 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system) {
                          host.SelectedRegion());
     for (const Path& name : names) {
         if (IsPendingCopy(name)) {
-            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name),
-                                 host.SelectedRegion());
+            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name), host.SelectedRegion());
         }
     }
 

@@ -11,13 +11,13 @@ namespace steam {
 
 // What the start run needs from the window and the program around it.
 class StartWorkflowHost {
-public:
+  public:
     virtual ~StartWorkflowHost() = default;
     virtual bool HasSelectedRegion() = 0;
     virtual GbkText SelectedRegion() = 0;  // text of the selected row
     virtual GbkText LaunchOptions() = 0;   // the launch-options box, exactly as typed
     virtual void SaveLaunchOptions(const GbkText& options) = 0;  // into Steam_parameter.ini
-    virtual void Wait(unsigned ms) = 0;    // a wait that keeps the window responsive
+    virtual void Wait(unsigned ms) = 0;  // a wait that keeps the window responsive
     virtual steam::Notifier& Notifier() = 0;
     virtual void EndProgram(int exitCode) = 0;  // does not return in the program
 };

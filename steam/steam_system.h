@@ -13,7 +13,7 @@ namespace steam {
 using platform::Path;
 
 class SteamSystem {
-public:
+  public:
     virtual ~SteamSystem() = default;
 
     // Terminates a running Steam client. Reports nothing and does not wait.

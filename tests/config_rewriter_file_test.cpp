@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "recording_notifier.h"
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
-#include "recording_notifier.h"
 #include "test_files.h"
 
 #ifdef _WIN32
@@ -67,7 +67,8 @@ TEST_F(ConfigRewriterFile, RewritesWithTheBuiltInCatalogue) {
     Rewrite(path, kHongKong);
     EXPECT_EQ(ReadBytes(path), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
-    EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")}) << "temporary file left behind";
+    EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")})
+        << "temporary file left behind";
 }
 
 TEST_F(ConfigRewriterFile, ReadOnlyFileIsRewrittenAndLeftWritable) {
@@ -134,9 +135,8 @@ TEST_F(ConfigRewriterFile, FileTooLargeToReadIsNotReplaced) {
     const platform::Path path = folder_.File("config.vdf");
     const long long kSize = 3ll << 30;  // sparse: no disk space is used
     {
-        winhandle::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0,
-                                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                               nullptr));
+        winhandle::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file);
         LARGE_INTEGER end{};
         end.QuadPart = kSize;
@@ -164,9 +164,9 @@ TEST_F(ConfigRewriterFile, FileHeldOpenByAnotherHandleKeepsItsBytes) {
         const std::string original = ReadFixture("steam", "config.vdf");
         WriteBytes(path, original);
         {
-            winhandle::FileHandle held(CreateFileW(path.c_str(), GENERIC_READ,
-                                                   holder.share, nullptr, OPEN_EXISTING,
-                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+            winhandle::FileHandle held(CreateFileW(path.c_str(), GENERIC_READ, holder.share,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
             ASSERT_TRUE(held);
             Rewrite(path, kHongKong);
         }

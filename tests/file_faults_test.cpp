@@ -33,7 +33,7 @@ using testfiles::WriteBytes;
 
 // One table entry swapped for the life of the object.
 class Fault {
-public:
+  public:
     template <typename Fn>
     Fault(const char* name, Fn* fn) {
         EXPECT_TRUE(filestore::SetSyscall(name, reinterpret_cast<void*>(fn))) << name;
@@ -84,7 +84,7 @@ BOOL WINAPI DeleteError(LPCWSTR) {
 }
 
 class FileFaults : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(catalogue_.LoadText(GbkText(ServerCatalogue())));
         original_ = ReadFixture("steam", "config.vdf");
@@ -176,7 +176,7 @@ TEST_F(FileFaults, TableTakesKnownNamesOnlyAndRestores) {
 
 // Another program (here a thread) holds the file without sharing for a while.
 class Holder {
-public:
+  public:
     Holder(const Path& path, std::chrono::milliseconds hold) {
         file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -188,7 +188,7 @@ public:
     }
     ~Holder() { thread_.join(); }
 
-private:
+  private:
     winhandle::FileHandle file_;
     std::thread thread_;
 };
@@ -202,8 +202,9 @@ void Sleep(std::vector<unsigned>* waits, unsigned ms) {
 TEST_F(FileFaults, AFileHeldForAMomentIsWaitedForAndRewrittenExactly) {
     {
         Holder holder(path_, std::chrono::milliseconds(1000));
-        EXPECT_TRUE(ConfigRewriter(catalogue_, notifier_, [this](unsigned ms) { Sleep(&waits_, ms); })
-                        .Rewrite(path_, Gbk("香港")));
+        EXPECT_TRUE(ConfigRewriter(catalogue_, notifier_, [this](unsigned ms) {
+                        Sleep(&waits_, ms);
+                    }).Rewrite(path_, Gbk("香港")));
     }
     EXPECT_EQ(ReadBytes(path_), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());

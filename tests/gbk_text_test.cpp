@@ -7,9 +7,15 @@ namespace {
 
 TEST(GbkFind, NeverMatchesAtATrailByte) {
     // B0 41 is one character whose trail byte is 'A'; the 'A' after it is a real one.
-    const std::string text = "\xB0" "A" "A";
+    const std::string text =
+        "\xB0"
+        "A"
+        "A";
     EXPECT_EQ(gbk::Find(text, "A"), 2u);
-    EXPECT_EQ(gbk::Find("\xB0" "A", "A"), gbk::npos);
+    EXPECT_EQ(gbk::Find("\xB0"
+                        "A",
+                        "A"),
+              gbk::npos);
     EXPECT_EQ(gbk::Find("xx\"CM\"", "\"CM\""), 2u);
     EXPECT_EQ(gbk::Find("", "a"), gbk::npos);
     EXPECT_EQ(gbk::Find("abc", ""), gbk::npos);
@@ -32,7 +38,11 @@ TEST(GbkTrim, SpacesAndFullWidthSpacesOnly) {
 
 TEST(GbkLower, AsciiOnlyAndStepsOverTwoByteCharacters) {
     // C1 41 is one character: its trail byte 'A' must not be lower-cased.
-    EXPECT_EQ(gbk::AsciiLower("STEAM.EXE\xC1" "A" "Z"), "steam.exe\xC1" "Az");
+    EXPECT_EQ(gbk::AsciiLower("STEAM.EXE\xC1"
+                              "A"
+                              "Z"),
+              "steam.exe\xC1"
+              "Az");
     EXPECT_EQ(gbk::ToBackslashes("C:/Program Files/Steam"), "C:\\Program Files\\Steam");
 }
 

@@ -305,9 +305,9 @@ TEST_F(IniFile, TargetHeldOpenByAnotherHandle) {
     IniDocument doc;
     doc.SetValue("Steam", "parameter", "new");
     {
-        winhandle::FileHandle holder(CreateFileW(path_.c_str(),
-                                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        winhandle::FileHandle holder(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr));
         ASSERT_TRUE(holder);
         EXPECT_FALSE(doc.SaveFile(path_));
         IniDocument loader;

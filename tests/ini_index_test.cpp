@@ -43,8 +43,7 @@ class PlainList {
         if (gbk::IsBlank(section)) return;
         entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                       [&](const IniEntry& e) {
-                                          return e.section == section &&
-                                                 (!keyOnly || e.key == key);
+                                          return e.section == section && (!keyOnly || e.key == key);
                                       }),
                        entries_.end());
         if (!keyOnly) {
@@ -79,8 +78,8 @@ class PlainList {
 };
 
 // Every question the document answers, asked of both.
-void ExpectSame(const IniDocument& doc, const PlainList& plain,
-                const std::vector<string>& names, const char* when) {
+void ExpectSame(const IniDocument& doc, const PlainList& plain, const std::vector<string>& names,
+                const char* when) {
     SCOPED_TRACE(when);
     ASSERT_EQ(doc.ToText(), plain.Text());
     std::vector<string> list;
@@ -147,9 +146,8 @@ TEST(IniIndex, CopiesKeepTheirOwnIndex) {
 // that differ only by case, by an embedded NUL or in a two-byte character, checked
 // against the plain list after every step.
 TEST(IniIndex, AnswersLikeAPlainListThroughRandomEdits) {
-    const std::vector<string> names = {"a",          "A",         "b",       string("a\0b", 3),
-                                       string("a\0", 2), "\xCF\xE3", "\xCF\xE4", " a",
-                                       "",           " "};
+    const std::vector<string> names = {
+        "a", "A", "b", string("a\0b", 3), string("a\0", 2), "\xCF\xE3", "\xCF\xE4", " a", "", " "};
     std::mt19937 random(20240611);
     auto pick = [&] { return names[random() % names.size()]; };
 
@@ -200,8 +198,8 @@ TEST(IniIndex, LargeInterleavedDocumentKeepsEverySectionsOrder) {
     ASSERT_TRUE(doc.LoadText(text));
     string canonical;
     for (int s = 0; s < kSections; ++s) {
-        canonical += "[S" + std::to_string(s) + "]\r\n" + expected[static_cast<std::size_t>(s)] +
-                     "\r\n";
+        canonical +=
+            "[S" + std::to_string(s) + "]\r\n" + expected[static_cast<std::size_t>(s)] + "\r\n";
     }
     EXPECT_EQ(doc.ToText(), canonical);
     for (int i = 0; i < kKeys; i += 97) {

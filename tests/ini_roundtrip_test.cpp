@@ -38,20 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A text cut off inside a two-byte character: the lone lead byte would take
         // the written line break as its trail byte.
-        RoundTripCase{"LoneLeadByteEndsTheText", "[A]\r\nk=ab\x81",
-                      "[A]\r\nk=ab\r\n\r\n"},
+        RoundTripCase{"LoneLeadByteEndsTheText", "[A]\r\nk=ab\x81", "[A]\r\nk=ab\r\n\r\n"},
         // Spaces before the lone byte would be trimmed at the next load.
         RoundTripCase{"SpacesBeforeTheLoneLeadByte", "[A]\r\nk=ab \xA1\xA1 \x81",
                       "[A]\r\nk=ab\r\n\r\n"},
         // Found by the fuzzer.
-        RoundTripCase{"FuzzerFind",
-                      "[Steam]\r\np\xD8\xDF\xDF\xDF\xDFr=-udpiends\xF5ir\x82",
+        RoundTripCase{"FuzzerFind", "[Steam]\r\np\xD8\xDF\xDF\xDF\xDFr=-udpiends\xF5ir\x82",
                       "[Steam]\r\np\xD8\xDF\xDF\xDF\xDFr=-udpiends\xF5ir\r\n\r\n"},
         // A whole character at the end stays, and so does a lead byte that has a CR
         // or LF as its trail byte.
         RoundTripCase{"WholeCharacterAtTheEnd", "[A]\r\nk=\xCF\xE3", "[A]\r\nk=\xCF\xE3\r\n\r\n"},
-        RoundTripCase{"LeadByteBeforeCrLf", "[A]\r\nk=\x81\r\nj=2",
-                      "[A]\r\nk=\x81\r\nj=2\r\n\r\n"},
+        RoundTripCase{"LeadByteBeforeCrLf", "[A]\r\nk=\x81\r\nj=2", "[A]\r\nk=\x81\r\nj=2\r\n\r\n"},
         RoundTripCase{"OnlyTheLeadByte", "[A]\r\nk=\x81", "[A]\r\nk=\r\n\r\n"},
         // The header rule drops the last byte whatever it is.
         RoundTripCase{"HeaderEndingInALeadByte", "k=0\r\n[Steam\x81", ""}),

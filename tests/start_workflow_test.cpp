@@ -27,8 +27,10 @@ Path P(const std::string& ascii) { return platform::AsciiPath(ascii); }
 std::string S(const Path& path) { return platform::PathToUtf8(path); }
 
 // The window and the system in one, logging each call as a line.
-class Recorder : public steam::StartWorkflowHost, public steam::SteamSystem, public steam::Notifier {
-public:
+class Recorder : public steam::StartWorkflowHost,
+                 public steam::SteamSystem,
+                 public steam::Notifier {
+  public:
     // What the world looks like.
     bool selected = true;
     std::string options = "-udp";
@@ -78,7 +80,7 @@ public:
         return launchWorks;
     }
 
-private:
+  private:
     int waits_ = 0;
 };
 
@@ -98,8 +100,10 @@ std::vector<std::string> Then(std::vector<std::string> head, const std::vector<s
 
 TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
     const std::vector<Case> cases = {
-        {"no row selected: only the message", [](Recorder& r) { r.selected = false; },
-         RunOutcome::kNoRegion, {"show " + kNoRegion}},
+        {"no row selected: only the message",
+         [](Recorder& r) { r.selected = false; },
+         RunOutcome::kNoRegion,
+         {"show " + kNoRegion}},
         {"Steam still running after the stop: options kept, nothing else",
          [](Recorder& r) { r.runningAfterStop = true; }, RunOutcome::kSteamRunning,
          Then(kStopped, {"show " + kStillRunning})},
@@ -108,29 +112,27 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
          Then(kStopped, {"show " + kNoSteamPath})},
         {"config.vdf first, then each pending copy in listing order; decoys left alone",
          [](Recorder& r) {
-             r.files = {"config.vdf.async", "CONFIG.VDF.ASYNC", "loginusers.vdf", "config.vdf",
+             r.files = {"config.vdf.async",    "CONFIG.VDF.ASYNC",   "loginusers.vdf", "config.vdf",
                         "config.vdf.async.12", "xconfig.vdf.asyncx", "config.vdf.asyn"};
          },
          RunOutcome::kLaunched,
-         Then(kStopped, {"list C:\\Steam\\config\\",
-                         "rewrite C:\\Steam\\config\\config.vdf HK",
-                         "rewrite C:\\Steam\\config\\config.vdf.async HK",
-                         "rewrite C:\\Steam\\config\\config.vdf.async.12 HK",
-                         "rewrite C:\\Steam\\config\\xconfig.vdf.asyncx HK", "wait 500",
-                         "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
-                         "end 0"})},
+         Then(kStopped,
+              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK",
+               "rewrite C:\\Steam\\config\\config.vdf.async HK",
+               "rewrite C:\\Steam\\config\\config.vdf.async.12 HK",
+               "rewrite C:\\Steam\\config\\xconfig.vdf.asyncx HK", "wait 500",
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
         {"an empty config folder still gets config.vdf written", [](Recorder&) {},
          RunOutcome::kLaunched,
-         Then(kStopped, {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK",
-                         "wait 500",
-                         "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
-                         "end 0"})},
+         Then(kStopped,
+              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
         {"launch failing: its message, and the program stays",
          [](Recorder& r) { r.launchWorks = false; }, RunOutcome::kLaunchFailed,
-         Then(kStopped, {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK",
-                         "wait 500",
-                         "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
-                         "show " + kLaunchFailed})},
+         Then(kStopped,
+              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
+               "show " + kLaunchFailed})},
         {"an edit during the waits is what Steam gets; the saved options stay",
          [](Recorder& r) {
              r.duringWait = [&r](int n) {
@@ -138,21 +140,20 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
              };
          },
          RunOutcome::kLaunched,
-         Then(kStopped, {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK",
-                         "wait 500",
-                         "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -tcp",
-                         "end 0"})},
+         Then(kStopped,
+              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -tcp", "end 0"})},
         {"SteamPath with backslashes and a trailing one",
          [](Recorder& r) {
              r.steamPath = "D:\\Games/Steam";
              r.files = {"config.vdf.async"};
          },
          RunOutcome::kLaunched,
-         Then(kStopped, {"list D:\\Games\\Steam\\config\\",
-                         "rewrite D:\\Games\\Steam\\config\\config.vdf HK",
-                         "rewrite D:\\Games\\Steam\\config\\config.vdf.async HK", "wait 500",
-                         "launch C:/Steam/steam.exe in D:\\Games/Steam: \"C:/Steam/steam.exe\" -udp",
-                         "end 0"})},
+         Then(kStopped,
+              {"list D:\\Games\\Steam\\config\\", "rewrite D:\\Games\\Steam\\config\\config.vdf HK",
+               "rewrite D:\\Games\\Steam\\config\\config.vdf.async HK", "wait 500",
+               "launch C:/Steam/steam.exe in D:\\Games/Steam: \"C:/Steam/steam.exe\" -udp",
+               "end 0"})},
     };
     for (const Case& c : cases) {
         Recorder r;
@@ -168,11 +169,11 @@ TEST(StartWorkflow, APressDuringARunIsIgnoredAndTheRunGoesOn) {
     r.duringWait = [&](int) { nested.push_back(steam::StartWorkflow(r, r)); };
     EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched);
     EXPECT_EQ(nested, std::vector<RunOutcome>(2, RunOutcome::kIgnored));
-    EXPECT_EQ(r.log,
-              Then(kStopped, {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK",
-                              "wait 500",
-                              "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
-                              "end 0"}));
+    EXPECT_EQ(
+        r.log,
+        Then(kStopped,
+             {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
+              "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"}));
 
     // Once a run has ended, the next press runs again.
     Recorder next;
@@ -185,9 +186,10 @@ TEST(StartWorkflow, PendingCopiesAreNamedByTheExactFragment) {
         const char* name;
         bool pending;
     } cases[] = {
-        {"config.vdf.async", true},   {"config.vdf.async1", true}, {"old.config.vdf.async", true},
-        {"config.vdf", false},        {"Config.vdf.async", false}, {"config.vdf.asyn", false},
-        {"config_vdf.async", false},  {"", false},
+        {"config.vdf.async", true},     {"config.vdf.async1", true},
+        {"old.config.vdf.async", true}, {"config.vdf", false},
+        {"Config.vdf.async", false},    {"config.vdf.asyn", false},
+        {"config_vdf.async", false},    {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(steam::IsPendingCopy(P(c.name)), c.pending) << c.name;
 }

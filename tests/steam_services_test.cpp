@@ -398,16 +398,16 @@ TEST_F(ConfigFolderScan, ListsEveryFileAndNoFolder) {
     Put(L"hidden.vdf", FILE_ATTRIBUTE_HIDDEN);
     Put(L"config.vdf.async1", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
     Put(L"noext");
-    Put(L"\u84B8\u6C7D.txt");                 // "蒸汽.txt"
+    Put(L"\u84B8\u6C7D.txt");                    // "蒸汽.txt"
     Put(L"Spiele\u00EB \u0151 \U0001F3AE.vdf");  // outside code page 936
     ASSERT_TRUE(CreateDirectoryW((temp_.Path() + L"\\sub").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((temp_.Path() + L"\\folder.vdf").c_str(), nullptr));
     Put(L"sub\\inner.vdf");
 
     const std::vector<std::wstring> first = steam::ListFiles(Folder());
-    const std::vector<std::wstring> expected = {L"config.vdf", L"config.vdf.async1", L"hidden.vdf",
-                                                L"noext", L"\u84B8\u6C7D.txt",
-                                                L"Spiele\u00EB \u0151 \U0001F3AE.vdf"};
+    const std::vector<std::wstring> expected = {
+        L"config.vdf", L"config.vdf.async1", L"hidden.vdf",
+        L"noext",      L"\u84B8\u6C7D.txt",  L"Spiele\u00EB \u0151 \U0001F3AE.vdf"};
     EXPECT_EQ(Sorted(first), Sorted(expected));
     EXPECT_EQ(steam::ListFiles(Folder()), first);
 

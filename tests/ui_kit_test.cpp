@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/win_text.h"
-#include "settings/server_catalogue.h"
 #include "settings/ini_document.h"
+#include "settings/server_catalogue.h"
 #include "ui/gdi.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
@@ -133,9 +133,9 @@ TEST(Resources, CommonControlsSixAreLoadedThroughTheManifest) {
     list.cbSize = sizeof(list);
     ASSERT_TRUE(GetClassInfoExW(comctl, WC_LISTVIEWW, &list));
     HMODULE owner = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(list.lpfnWndProc), &owner));
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(list.lpfnWndProc), &owner));
     EXPECT_EQ(owner, comctl);
 }
 
@@ -207,7 +207,7 @@ struct ProgramWindow {
     bool Build() {
         if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
         ui::ApplyMainWindowSettings(window);
-        ui::MainWindowParts parts{window, backdrop, list,  button, edit,
+        ui::MainWindowParts parts{window,    backdrop, list,  button, edit,
                                   catalogue, settings, about, latency};
         hooks.onStart = [this](const ui::EventArgs& e) {
             if (onStart) onStart(e);

@@ -19,9 +19,9 @@
 namespace {
 
 const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
-const std::string kTimedOut = "\xB3\xAC\xCA\xB1";            // 超时
-const std::string kCurrent = "\xB5\xB1\xC7\xB0";             // 当前
-const std::string kMeasuring = "\xA1\xAD";                   // …
+const std::string kTimedOut = "\xB3\xAC\xCA\xB1";          // 超时
+const std::string kCurrent = "\xB5\xB1\xC7\xB0";           // 当前
+const std::string kMeasuring = "\xA1\xAD";                 // …
 
 struct ProgramWindow {
     bool Build() {
@@ -72,7 +72,7 @@ bool WaitUntilMeasured(ui::ListView& list, unsigned ms) {
 }
 
 class LatencyColumnTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     // The built-in plan with the regions' targets replaced by the given endpoints
     // (region index, endpoint); regions without one have nothing to measure.

@@ -110,7 +110,7 @@ int ShowProbed(Probe& probe, const std::string& text, const std::string& title, 
 }
 
 class MsgBoxTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     void SetUp() override {
         ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));

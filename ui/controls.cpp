@@ -351,8 +351,7 @@ GbkText ListView::CellText(int row, int column) const {
 
 void ListView::SetCellText(int row, int column, const GbkText& text) {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data || row < 1 || column < 1 ||
-        column > static_cast<int>(data->columnWidths96.size())) {
+    if (!data || row < 1 || column < 1 || column > static_cast<int>(data->columnWidths96.size())) {
         return;
     }
     std::wstring wide = wintext::Widen(text);

@@ -41,7 +41,7 @@ using MemoryDc = winhandle::Owned<MemoryDcTraits>;
 
 // GetDC for the scope, ReleaseDC at its end (hwnd null: the screen).
 class ScopedGetDC {
-public:
+  public:
     explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
     ~ScopedGetDC() {
         if (dc_) ReleaseDC(hwnd_, dc_);
@@ -52,7 +52,7 @@ public:
     HDC Get() const { return dc_; }
     explicit operator bool() const { return dc_ != nullptr; }
 
-private:
+  private:
     HWND hwnd_;
     HDC dc_;
 };
@@ -60,7 +60,7 @@ private:
 // Selects an object into a DC for the scope and puts the previous one back at its
 // end. A null DC or object selects nothing.
 class ScopedSelectObject {
-public:
+  public:
     ScopedSelectObject(HDC dc, HGDIOBJ object)
         : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
     ~ScopedSelectObject() {
@@ -69,14 +69,14 @@ public:
     ScopedSelectObject(const ScopedSelectObject&) = delete;
     ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ old_;
 };
 
 // BeginPaint for the scope, EndPaint at its end (WM_PAINT only).
 class ScopedPaint {
-public:
+  public:
     explicit ScopedPaint(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
     ~ScopedPaint() { EndPaint(hwnd_, &ps_); }
     ScopedPaint(const ScopedPaint&) = delete;
@@ -84,7 +84,7 @@ public:
 
     HDC Get() const { return dc_; }
 
-private:
+  private:
     HWND hwnd_;
     PAINTSTRUCT ps_{};
     HDC dc_;

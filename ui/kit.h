@@ -69,7 +69,7 @@ bool InitKit(const GbkText& fontFace, int fontSize);
 
 // The top-level window and the program's main window object in one.
 class Window {
-public:
+  public:
     Window();
     ~Window();
     Window(const Window&) = delete;
@@ -98,33 +98,33 @@ public:
     // such as a result from a worker thread; runs on the window thread.
     void OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler);
 
-private:
+  private:
     std::unique_ptr<detail::HostWindow> host_;
 };
 
 // A label that draws a vertical gradient (when line type is 1) from colour 1 at
 // the top to colour 2 at the bottom, blended over the window background.
 class Label {
-public:
+  public:
     bool Create(Window& parent, int x, int y, int width, int height);
     void SetColors(Argb top, Argb bottom, int lineType);
     void SetFocusable(bool focusable);
     HWND Handle() const { return hwnd_; }
 
-private:
+  private:
     HWND hwnd_ = nullptr;
 };
 
 // A report-style native ListView with single selection. Rows and columns count
 // from 1.
 class ListView {
-public:
+  public:
     bool Create(Window& parent, int x, int y, int width, int height, Argb textColor,
                 Argb backColor);
     int AddColumn(const GbkText& header, int width96);  // gives the column number
     int AddRow(const GbkText& firstCell);               // gives the row number
     void Refresh();
-    int SelectedRow() const;                    // 0 when no row is selected
+    int SelectedRow() const;  // 0 when no row is selected
     GbkText CellText(int row, int column = 1) const;
     void SetCellText(int row, int column, const GbkText& text);
     // Draws the last column of that row (from 1) in bold green, to pick it out at a
@@ -134,31 +134,31 @@ public:
     void OnRightButtonUp(EventHandler handler);  // right button released over the list
     HWND Handle() const { return hwnd_; }
 
-private:
+  private:
     HWND hwnd_ = nullptr;
 };
 
 // A native push button. Click: left press and release over it, or Enter/Space
 // while it has the focus.
 class Button {
-public:
+  public:
     bool Create(Window& parent, int x, int y, int width, int height, const GbkText& caption);
     void OnClick(EventHandler handler);
     HWND Handle() const { return hwnd_; }
 
-private:
+  private:
     HWND hwnd_ = nullptr;
 };
 
 // A native single-line EDIT control.
 class EditBox {
-public:
+  public:
     bool Create(Window& parent, int x, int y, int width, int height, const GbkText& text);
     GbkText Text() const;
     void SetText(const GbkText& text);
     HWND Handle() const { return hwnd_; }
 
-private:
+  private:
     HWND hwnd_ = nullptr;
 };
 
@@ -166,7 +166,7 @@ private:
 // font (the system menu font may lack CJK glyphs), and keep their text for
 // accessibility and mnemonics.
 class Menu {
-public:
+  public:
     Menu();
     ~Menu();
     Menu(const Menu&) = delete;
@@ -177,7 +177,7 @@ public:
     // menu has closed.
     void PopupAtCursor(Window& owner);
 
-private:
+  private:
     HMENU menu_ = nullptr;
     std::vector<std::function<void()>> handlers_;
     std::vector<std::unique_ptr<detail::MenuItem>> items_;  // owner-drawn item data
@@ -191,13 +191,13 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
 
 // Notifier over MsgBox for the program's logic.
 class MsgBoxNotifier : public steam::Notifier {
-public:
+  public:
     explicit MsgBoxNotifier(std::function<HWND()> owner) : owner_(std::move(owner)) {}
     int Show(const GbkText& text, const GbkText& title, unsigned style) override {
         return MsgBox(owner_ ? owner_() : nullptr, text, title, style);
     }
 
-private:
+  private:
     std::function<HWND()> owner_;
 };
 

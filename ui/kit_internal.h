@@ -55,7 +55,7 @@ COLORREF BlendOver(Argb c, COLORREF bg);
 // The drawn caption of the host window and of the message box: icon, title in
 // white, and the caption buttons at the right end. Tracks hover and press.
 class CaptionStrip {
-public:
+  public:
     enum Part { kNone = 0, kClose, kMax, kMin };
 
     void SetButtons(unsigned captionButtons) { buttons_ = captionButtons; }
@@ -80,7 +80,7 @@ public:
     Part OnButtonUp(HWND hwnd, POINT client, int dpi);
     void OnCaptureLost(HWND hwnd, int dpi);
 
-private:
+  private:
     void InvalidateButtons(HWND hwnd, int dpi) const;
 
     unsigned buttons_ = kCaptionIcon | kCaptionTitle | kCaptionClose;
@@ -95,7 +95,7 @@ private:
 // WM_NCCREATE and forwards each message to it, the caption strip's mouse
 // messages to the strip and the rest to OnMessage.
 class CaptionWindow {
-public:
+  public:
     CaptionWindow() = default;
     CaptionWindow(const CaptionWindow&) = delete;
     CaptionWindow& operator=(const CaptionWindow&) = delete;
@@ -108,7 +108,7 @@ public:
     HWND Hwnd() const { return hwnd_; }
     int Dpi() const { return dpi_; }
 
-protected:
+  protected:
     // Every message the strip does not take; the default is DefWindowProcW.
     virtual LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
     // A caption button was pressed and released over itself.
@@ -118,7 +118,7 @@ protected:
     int dpi_ = 96;
     CaptionStrip caption_;
 
-private:
+  private:
     // Hit test, hover, press and release of the strip; false for other messages.
     bool RouteCaptionMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 };

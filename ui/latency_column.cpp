@@ -46,8 +46,7 @@ void LatencyColumn::OnOutcome(WPARAM wp, LPARAM lp) {
 
 void LatencyColumn::Show() {
     if (!list_) return;
-    const std::vector<steam::RegionLatency> regions =
-        steam::SummariseRegions(plan_, results_);
+    const std::vector<steam::RegionLatency> regions = steam::SummariseRegions(plan_, results_);
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const bool pinned = pinned_ && *pinned_ == plan_.regions[i];
         list_->SetCellText(static_cast<int>(i) + 1, 2, steam::LatencyCellText(regions[i], pinned));

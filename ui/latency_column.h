@@ -23,7 +23,7 @@ namespace ui {
 constexpr UINT kProbeOutcomeMessage = WM_APP + 1;
 
 class LatencyColumn {
-public:
+  public:
     LatencyColumn();
     ~LatencyColumn();
     LatencyColumn(const LatencyColumn&) = delete;
@@ -40,7 +40,7 @@ public:
     // The row of that region shows "当前" beside its latency; none: no row does.
     void SetPinnedRegion(const std::optional<GbkText>& region);
 
-private:
+  private:
     void OnOutcome(WPARAM wp, LPARAM lp);
     void Show();
 

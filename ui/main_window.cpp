@@ -1,8 +1,8 @@
 // Builds the main window from the program's objects; runs once at start-up.
 #include "ui/main_window.h"
 
-#include "settings/launch_settings.h"
 #include "platform/win_text.h"
+#include "settings/launch_settings.h"
 #include "settings/server_catalogue.h"
 #include "ui/system_dlls.h"
 
@@ -47,9 +47,8 @@ void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
     parts.launchOptionsBox.Create(window, 88, 253, 136, 24, kDefaultLaunchOptions);
 
     Menu& menu = parts.aboutMenu;
-    parts.regionList.OnRightButtonUp([&menu, &window](const EventArgs&) {
-        menu.PopupAtCursor(window);
-    });
+    parts.regionList.OnRightButtonUp(
+        [&menu, &window](const EventArgs&) { menu.PopupAtCursor(window); });
 
     parts.catalogue.LoadText(GbkText(ServerCatalogue()));
     std::vector<GbkText> regions;
@@ -64,9 +63,10 @@ void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
     parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
 
     LatencyColumn& latency = parts.latency;
-    latency.Bind(window, parts.regionList,
-                 hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(parts.catalogue),
-                 hooks.probeTimeoutMs);
+    latency.Bind(
+        window, parts.regionList,
+        hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(parts.catalogue),
+        hooks.probeTimeoutMs);
     parts.aboutMenu.AddItem(kMeasureAgainItem, [&latency] { latency.Measure(); });
     parts.aboutMenu.AddItem(kAboutItem, [] { OpenHomePage(); });
 

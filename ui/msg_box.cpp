@@ -158,7 +158,7 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
 // ---- The box window ----------------------------------------------------------
 
 class MsgBoxWindow : public detail::CaptionWindow {
-public:
+  public:
     MsgBoxWindow(std::wstring title, int dpi, unsigned style) : title_(std::move(title)) {
         dpi_ = dpi;
         caption_.SetButtons(kCaptionTitle | kCaptionClose);
@@ -177,7 +177,7 @@ public:
     // thread) until the box ends; gives its result.
     int RunModal(HWND root, unsigned style);
 
-private:
+  private:
     LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnCaptionButton(detail::CaptionStrip::Part part) override {
         if (part == detail::CaptionStrip::kClose) Finish(1);

@@ -139,8 +139,8 @@ HRESULT SetProcessDpiAwareness(int value) {
     return CallOr(fn, E_NOTIMPL, value);
 }
 
-HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters,
-                        PCWSTR directory, int show) {
+HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters, PCWSTR directory,
+                        int show) {
     using Fn = HINSTANCE(WINAPI*)(HWND, PCWSTR, PCWSTR, PCWSTR, PCWSTR, int);
     static const auto fn = Lookup<Fn>(Shell32(), "ShellExecuteW");
     // ShellExecuteW's own code for "out of memory or resources".

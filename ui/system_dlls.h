@@ -1,10 +1,9 @@
 // The system functions the UI layer takes from DLLs that are not KnownDLLs:
-// Common Controls, UxTheme and SHCore (and Shell32, see below). The program does not import them, since
-// the loader would look for an imported DLL beside the program first, where
-// anyone who can write to that folder could plant one; they are loaded here
-// from System32 at first use and their functions looked up by name. Common
-// Controls still come in version 6: the manifest's activation context redirects
-// the name before any folder is searched. Also here: user32 functions that older
+// Common Controls, UxTheme and SHCore (and Shell32, see below). The program does not import them,
+// since the loader would look for an imported DLL beside the program first, where anyone who can
+// write to that folder could plant one; they are loaded here from System32 at first use and their
+// functions looked up by name. Common Controls still come in version 6: the manifest's activation
+// context redirects the name before any folder is searched. Also here: user32 functions that older
 // Windows versions lack. Each wrapper answers as the function does when it fails
 // if the DLL or the function is missing. Not for use outside ui/ (tests may reach
 // in, and app/ splits its command line here). UI thread only.
@@ -51,8 +50,8 @@ HRESULT SetProcessDpiAwareness(int value);
 // item, and loading it drags in shlwapi, shcore, ole32 and more, which would
 // otherwise all be resolved at start-up, before RestrictDllSearchToSystem32 runs.
 
-HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters,
-                        PCWSTR directory, int show);
+HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters, PCWSTR directory,
+                        int show);
 // The program's start-up splits its own command line with this (nullptr when
 // shell32 is missing); free the result with LocalFree.
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);

@@ -48,7 +48,7 @@ namespace detail {
 
 // The state of the host window and its handling of messages; Window forwards to it.
 class HostWindow : public CaptionWindow {
-public:
+  public:
     bool Create(const std::wstring& title, int width96, int height96);
     void Bind(COLORREF back, unsigned captionButtons, int opacity);
     void Show(int animation);
@@ -61,7 +61,7 @@ public:
     gdi::Brush backgroundBrush;  // for controls that ask the parent
     int alpha = 255;
     bool escapeCloses = false;
-    gdi::Icon smallIcon;         // the caption strip's and the taskbar's
+    gdi::Icon smallIcon;  // the caption strip's and the taskbar's
     gdi::Icon bigIcon;
     std::vector<HWND> controls;  // creation order: the Tab order
     HWND lastFocus = nullptr;    // the control to give the focus back to
@@ -69,7 +69,7 @@ public:
     DWORD fadeStart = 0;
     std::map<UINT, std::function<void(WPARAM, LPARAM)>> appHandlers;  // by WM_APP+ message
 
-private:
+  private:
     LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnCaptionButton(CaptionStrip::Part part) override;
     void Paint(HDC dc) const;

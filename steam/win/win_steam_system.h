@@ -12,7 +12,7 @@
 namespace steam {
 
 class WinSteamSystem : public SteamSystem {
-public:
+  public:
     // catalogue, notifier: borrowed, must outlive this object. wait keeps the
     // window responsive while a briefly locked config file is waited for.
     WinSteamSystem(const IniDocument& catalogue, steam::Notifier& notifier,
@@ -26,7 +26,7 @@ public:
     void RewriteConfig(const Path& file, const GbkText& region) override;
     bool Launch(const Path& program, const Path& workingFolder, const Path& commandLine) override;
 
-private:
+  private:
     ConfigRewriter rewriter_;
 };
 

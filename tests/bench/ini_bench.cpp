@@ -108,8 +108,7 @@ void BM_IniToText(benchmark::State& state) {
     Report(state, text);
 }
 
-#define VARNOCK_INI_BENCH(fn) \
-    BENCHMARK(fn)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+#define VARNOCK_INI_BENCH(fn) BENCHMARK(fn)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 VARNOCK_INI_BENCH(BM_IniLoadText);
 VARNOCK_INI_BENCH(BM_IniSetValue);

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/ini_document.h"
 #include "platform/file_store.h"
+#include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
 #include "steam/notifier.h"

@@ -6,6 +6,7 @@
 // across processes), and the text of every cell, read through memory lent in the
 // program's own process.
 #include <windows.h>
+// commctrl.h needs windows.h first.
 #include <commctrl.h>
 
 #include <cstdio>
@@ -59,21 +60,22 @@ std::string Describe(HWND hwnd) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     char head[512];
-    std::snprintf(head, sizeof head,
-                  "{\"hwnd\":%lu,\"pid\":%lu,\"visible\":%s,\"enabled\":%s,\"rect\":[%ld,%ld,%ld,%ld]",
-                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hwnd)),
-                  static_cast<unsigned long>(pid), IsWindowVisible(hwnd) ? "true" : "false",
-                  IsWindowEnabled(hwnd) ? "true" : "false", r.left, r.top, r.right, r.bottom);
+    std::snprintf(
+        head, sizeof head,
+        "{\"hwnd\":%lu,\"pid\":%lu,\"visible\":%s,\"enabled\":%s,\"rect\":[%ld,%ld,%ld,%ld]",
+        static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hwnd)),
+        static_cast<unsigned long>(pid), IsWindowVisible(hwnd) ? "true" : "false",
+        IsWindowEnabled(hwnd) ? "true" : "false", r.left, r.top, r.right, r.bottom);
     std::string out = head;
     out += ",\"class\":" + Json(Utf8(cls)) + ",\"text\":" + Json(Utf8(text));
     if (lstrcmpiW(cls, WC_LISTVIEWW) == 0) {
         const LRESULT count = SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0);
-        const LRESULT selected = SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                              LVNI_SELECTED);
-        const DWORD one = static_cast<DWORD>(SendMessageW(hwnd, LVM_APPROXIMATEVIEWRECT, 1,
-                                                          MAKELPARAM(-1, -1)));
-        const DWORD two = static_cast<DWORD>(SendMessageW(hwnd, LVM_APPROXIMATEVIEWRECT, 2,
-                                                          MAKELPARAM(-1, -1)));
+        const LRESULT selected =
+            SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        const DWORD one =
+            static_cast<DWORD>(SendMessageW(hwnd, LVM_APPROXIMATEVIEWRECT, 1, MAKELPARAM(-1, -1)));
+        const DWORD two =
+            static_cast<DWORD>(SendMessageW(hwnd, LVM_APPROXIMATEVIEWRECT, 2, MAKELPARAM(-1, -1)));
         RECT header{};
         HWND headerWnd = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
         if (headerWnd) GetWindowRect(headerWnd, &header);
@@ -101,8 +103,8 @@ std::string Cells(HWND list, int rows) {
     const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
     DWORD pid = 0;
     GetWindowThreadProcessId(list, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                 FALSE, pid);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
     if (!process) return "[]";
     constexpr int kChars = 256;
     const SIZE_T size = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
@@ -119,8 +121,8 @@ std::string Cells(HWND list, int rows) {
             wchar_t text[kChars] = {};
             SIZE_T moved = 0;
             if (WriteProcessMemory(process, remote, &item, sizeof item, &moved)) {
-                const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, row,
-                                               reinterpret_cast<LPARAM>(remote));
+                const LRESULT n =
+                    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote));
                 ReadProcessMemory(process, remote + sizeof(LVITEMW), text, sizeof text, &moved);
                 text[n >= 0 && n < kChars ? n : kChars - 1] = L'\0';
             }

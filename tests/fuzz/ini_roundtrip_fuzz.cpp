@@ -4,8 +4,8 @@
 // that the counts and per-section listings agree with the lookups.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
