@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_catalogue.h"
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "test_files.h"
@@ -16,14 +17,7 @@ namespace {
 using steam::CommandLineKind;
 using testfiles::Gbk;
 
-const IniDocument& BuiltInCatalogue() {
-    static const IniDocument doc = [] {
-        IniDocument d;
-        d.LoadText(GbkText(ServerCatalogue()));
-        return d;
-    }();
-    return doc;
-}
+using testfiles::BuiltInCatalogue;
 
 struct Case {
     std::vector<const char*> utf8Args;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_catalogue.h"
 #include "platform/file_store.h"
 #include "platform/path.h"
 #include "settings/ini_document.h"
@@ -18,14 +19,7 @@ namespace {
 
 using testfiles::Gbk;
 
-const IniDocument& BuiltInCatalogue() {
-    static const IniDocument doc = [] {
-        IniDocument d;
-        d.LoadText(GbkText(ServerCatalogue()));
-        return d;
-    }();
-    return doc;
-}
+using testfiles::BuiltInCatalogue;
 
 std::vector<std::string> Items(const std::string& list) {
     std::vector<std::string> items;

@@ -18,6 +18,7 @@
 #include "ui/kit_internal.h"
 #include "ui/main_window.h"
 #include "ui/system_dlls.h"
+#include "ui_program_window.h"
 
 namespace {
 
@@ -201,35 +202,7 @@ TEST(Resources, VersionIsTheProjectVersion) {
     }
 }
 
-// The program's main window, made by the program's own set-up calls from objects
-// of the test's. Its start handler calls onStart, when set.
-struct ProgramWindow {
-    bool Build() {
-        if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
-        ui::ApplyMainWindowSettings(window);
-        ui::MainWindowParts parts{window,    backdrop, list,  button, edit,
-                                  catalogue, settings, about, latency};
-        hooks.onStart = [this](const ui::EventArgs& e) {
-            if (onStart) onStart(e);
-        };
-        ui::SetUpMainWindow(parts, std::move(hooks));
-        return true;
-    }
-
-    ui::Window window;
-    ui::Label backdrop;
-    ui::ListView list;
-    ui::Button button;
-    ui::EditBox edit;
-    IniDocument catalogue;
-    IniDocument settings;
-    ui::Menu about;
-    ui::LatencyColumn latency;
-    ui::EventHandler onStart;
-    // What the set-up gets besides onStart; by default nothing answers the probes
-    // (the built-in addresses are unreachable here).
-    ui::MainWindowHooks hooks;
-};
+using uitest::ProgramWindow;
 
 class MainWindowTest : public ::testing::Test {
   protected:

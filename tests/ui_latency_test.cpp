@@ -15,6 +15,7 @@
 #include "steam/cm_probe.h"
 #include "ui/kit.h"
 #include "ui/main_window.h"
+#include "ui_program_window.h"
 
 namespace {
 
@@ -23,27 +24,7 @@ const std::string kTimedOut = "\xB3\xAC\xCA\xB1";          // 超时
 const std::string kCurrent = "\xB5\xB1\xC7\xB0";           // 当前
 const std::string kMeasuring = "\xA1\xAD";                 // …
 
-struct ProgramWindow {
-    bool Build() {
-        if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
-        ui::ApplyMainWindowSettings(window);
-        ui::MainWindowParts parts{window,    backdrop, list,  button, edit,
-                                  catalogue, settings, about, latency};
-        ui::SetUpMainWindow(parts, std::move(hooks));
-        window.Show(0);
-        return true;
-    }
-    ui::Window window;
-    ui::Label backdrop;
-    ui::ListView list;
-    ui::Button button;
-    ui::EditBox edit;
-    IniDocument catalogue;
-    IniDocument settings;
-    ui::Menu about;
-    ui::LatencyColumn latency;
-    ui::MainWindowHooks hooks;
-};
+using uitest::ProgramWindow;
 
 // The number of a "<n> ms" cell, or -1 for any other text.
 long Millis(const std::string& cell) {
@@ -102,6 +83,7 @@ TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
                               {3, probetest::ClosedPort()}});
     p.hooks.probeTimeoutMs = 1500;
     ASSERT_TRUE(p.Build());
+    p.window.Show(0);
 
     ASSERT_TRUE(WaitUntilMeasured(p.list, 5000));
     const long first = Millis(p.list.CellText(1, 2));
@@ -127,6 +109,7 @@ TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainRes
     const GbkText hongKong = CmHostTable()[2].region;
     p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
     ASSERT_TRUE(p.Build());
+    p.window.Show(0);
     ASSERT_TRUE(WaitUntilMeasured(p.list, 4000));
     EXPECT_EQ(p.list.CellText(3, 2), kTimedOut + " " + kCurrent);
     EXPECT_EQ(p.list.CellText(4, 2), kTimedOut);
