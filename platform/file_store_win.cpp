@@ -87,8 +87,6 @@ void RemoveTemp(const wchar_t* temp) {
 
 }  // namespace
 
-const FileSyscalls& Syscalls() { return calls; }
-
 bool SetSyscall(const char* name, void* fn) {
     Entry* entry = FindEntry(name);
     if (!entry) return false;

@@ -20,9 +20,6 @@ struct FileSyscalls {
     decltype(&::GetFileSizeEx) GetFileSizeEx;
 };
 
-// The calls in force. Window thread only, like the rest of the file layer.
-const FileSyscalls& Syscalls();
-
 // Replaces the entry called name ("WriteFile", ...) with fn; nullptr restores the
 // system's own. False for an unknown name.
 bool SetSyscall(const char* name, void* fn);
