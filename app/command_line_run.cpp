@@ -38,7 +38,9 @@ class ShortcutHost : public steam::StartWorkflowHost {
     void SaveLaunchOptions(const GbkText& options) override {
         ::SaveLaunchOptions(settings_, options);
     }
-    void Wait(unsigned ms) override { ui::WaitDispatching(ms); }
+    // No window: nothing to show while the run goes on.
+    void SetBusy(bool) override {}
+    void ShowStatus(const GbkText&) override {}
     steam::Notifier& Notifier() override { return notifier_; }
     // Nothing of ours is left to end: the documents are bound to no file.
     void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
@@ -124,7 +126,8 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     IniDocument settings;
     const GbkText saved = LoadLaunchOptions(settings);
     ShortcutHost host(request.region, request.options.value_or(saved), settings);
-    steam::WinSteamSystem system(catalogue, host.Notifier(), ui::WaitDispatching);
+    steam::WinSteamSystem system(catalogue, host.Notifier(), ui::WaitDispatching,
+                                 ui::DispatchPendingMessages);
     const steam::RunOutcome outcome = steam::StartWorkflow(host, system);
     return outcome == steam::RunOutcome::kLaunched ? steam::kExitStarted : steam::kExitRunFailed;
 }

@@ -53,7 +53,8 @@ class WorkflowHost : public steam::StartWorkflowHost {
     void SaveLaunchOptions(const GbkText& options) override {
         ::SaveLaunchOptions(*p_.settings, options);
     }
-    void Wait(unsigned ms) override { ui::WaitDispatching(ms); }
+    void SetBusy(bool busy) override { p_.startButton->SetEnabled(!busy); }
+    void ShowStatus(const GbkText& status) override { p_.statusLine->SetText(status); }
     steam::Notifier& Notifier() override { return notifier_; }
     void EndProgram(int exitCode) override { app::EndProgram(exitCode); }
 
@@ -88,15 +89,16 @@ void StartUp() {
     p.hostWindow = p.mainWindow->Handle();
     ui::ApplyMainWindowSettings(*p.mainWindow);
 
-    ui::MainWindowParts parts{*p.mainWindow,  *p.backdropLabel,    *p.regionList,
-                              *p.startButton, *p.launchOptionsBox, *p.catalogue,
-                              *p.settings,    *p.aboutMenu,        *p.latency};
+    ui::MainWindowParts parts{*p.mainWindow,       *p.backdropLabel, *p.regionList, *p.startButton,
+                              *p.launchOptionsBox, *p.statusLine,    *p.catalogue,  *p.settings,
+                              *p.aboutMenu,        *p.latency};
     ui::MainWindowHooks hooks;
     hooks.onStart = [&p](const ui::EventArgs& event) {
         // Only the start button's own click starts a run.
         if (event.handle != p.startButton->Handle()) return;
         static WorkflowHost host(p);
-        static steam::WinSteamSystem system(*p.catalogue, host.Notifier(), ui::WaitDispatching);
+        static steam::WinSteamSystem system(*p.catalogue, host.Notifier(), ui::WaitDispatching,
+                                            ui::DispatchPendingMessages);
         steam::StartWorkflow(host, system);
     };
     hooks.readPinnedRegion = [&p] { return ReadPinnedRegion(*p.catalogue); };

@@ -15,11 +15,11 @@ ProgramObjects* objects = nullptr;
 // adding a member breaks the build here until it is placed in the list (the
 // host window handle is a plain value and the only one left out).
 auto InCreationOrder(ProgramObjects& p) {
-    auto& [mainWindow, backdropLabel, regionList, startButton, launchOptionsBox, catalogue,
-           settings, aboutMenu, latency, hostWindow] = p;
+    auto& [mainWindow, backdropLabel, regionList, startButton, launchOptionsBox, statusLine,
+           catalogue, settings, aboutMenu, latency, hostWindow] = p;
     static_cast<void>(hostWindow);
-    return std::tie(mainWindow, backdropLabel, regionList, startButton, launchOptionsBox, catalogue,
-                    settings, aboutMenu, latency);
+    return std::tie(mainWindow, backdropLabel, regionList, startButton, launchOptionsBox,
+                    statusLine, catalogue, settings, aboutMenu, latency);
 }
 
 // How EndProgram ends one object: by its destructor, which writes nothing (neither

@@ -21,6 +21,7 @@ struct ProgramObjects {
     std::optional<ui::ListView> regionList;
     std::optional<ui::Button> startButton;
     std::optional<ui::EditBox> launchOptionsBox;
+    std::optional<ui::StatusText> statusLine;
     std::optional<IniDocument> catalogue;  // the built-in region catalogue
     std::optional<IniDocument> settings;   // Steam_parameter.ini
     std::optional<ui::Menu> aboutMenu;

@@ -1,5 +1,6 @@
 // The start run: every step stops with its own message and leaves the program
-// open, except a successful launch, which ends the program.
+// open, except a successful launch, which ends the program. Nothing waits on a
+// timer: Steam is asked to exit and waited for, and only ended after a bound.
 #include "steam/start_workflow.h"
 
 #include <vector>
@@ -10,7 +11,6 @@ namespace {
 constexpr char kConfigFolder[] = "\\config\\";
 constexpr char kConfigFile[] = "config.vdf";
 constexpr char kPendingCopyFragment[] = "config.vdf.async";
-constexpr unsigned kSettleMs = 500;
 
 // "请选择一个服务器"
 constexpr char kNoRegionText[] = "\xC7\xEB\xD1\xA1\xD4\xF1\xD2\xBB\xB8\xF6\xB7\xFE\xCE\xF1\xC6\xF7";
@@ -27,6 +27,15 @@ constexpr char kLaunchFailedText[] =
     "\xC7\xEB\xB3\xA2\xCA\xD4\xCA\xD6\xB6\xAF\xD4\xCB\xD0\xD0!";
 constexpr char kLaunchFailedTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
 
+// The status line while a run goes on: "正在关闭 Steam…", "Steam 未响应，正在强制结束…",
+// "正在写入配置…", "正在启动 Steam…".
+constexpr char kClosingStatus[] = "\xD5\xFD\xD4\xDA\xB9\xD8\xB1\xD5 Steam\xA1\xAD";
+constexpr char kForcingStatus[] =
+    "Steam "
+    "\xCE\xB4\xCF\xEC\xD3\xA6\xA3\xAC\xD5\xFD\xD4\xDA\xC7\xBF\xD6\xC6\xBD\xE1\xCA\xF8\xA1\xAD";
+constexpr char kWritingStatus[] = "\xD5\xFD\xD4\xDA\xD0\xB4\xC8\xEB\xC5\xE4\xD6\xC3\xA1\xAD";
+constexpr char kStartingStatus[] = "\xD5\xFD\xD4\xDA\xC6\xF4\xB6\xAF Steam\xA1\xAD";
+
 // True while a run is in progress on the UI thread; the waits and message boxes
 // below dispatch messages, so another press of the button can arrive meanwhile.
 bool runInProgress = false;
@@ -39,27 +48,71 @@ class RunGuard {
     RunGuard& operator=(const RunGuard&) = delete;
 };
 
+// The window is busy from here until the run stops; a launch ends the program
+// instead.
+class BusyScope {
+  public:
+    explicit BusyScope(StartWorkflowHost& host) : host_(host) { host_.SetBusy(true); }
+    ~BusyScope() { End(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+    // For a run that ends the program: nothing is left to restore.
+    void Dismiss() { busy_ = false; }
+
+    // Ends busy before a message is shown, so the window behind it is at rest.
+    void End() {
+        if (!busy_) return;
+        busy_ = false;
+        host_.ShowStatus(GbkText());
+        host_.SetBusy(false);
+    }
+
+  private:
+    StartWorkflowHost& host_;
+    bool busy_ = true;
+};
+
+// Steam writes its own config.vdf as it exits, so nothing may be rewritten until
+// every Steam process is gone. It is asked first, as Steam's own tools do, and
+// ended only when it has not gone within the bound. True when none is left.
+bool StopSteam(StartWorkflowHost& host, SteamSystem& system) {
+    // -shutdown starts the client when none runs: ask only a running one.
+    if (!system.SteamRunning()) return true;
+    host.ShowStatus(kClosingStatus);
+    const Path steamExe = system.ReadSteamExe();
+    if (!steamExe.empty() && system.RequestSteamShutdown(steamExe, system.ReadSteamPath()) &&
+        system.WaitForSteamToEnd(kSteamExitBoundMs, 0)) {
+        return true;
+    }
+    host.ShowStatus(kForcingStatus);
+    system.TerminateSteam();
+    return system.WaitForSteamToEnd(kTerminationBoundMs, kRestartQuietMs);
+}
+
 RunOutcome Run(StartWorkflowHost& host, SteamSystem& system) {
     steam::Notifier& notifier = host.Notifier();
     if (!host.HasSelectedRegion()) {
         notifier.Show(kNoRegionText, GbkText(), kStyleNone);
         return RunOutcome::kNoRegion;
     }
+    BusyScope busy(host);
 
     // The options are kept from here on, even when a later step stops the run.
     host.SaveLaunchOptions(host.LaunchOptions());
 
-    system.StopSteam();
-    host.Wait(kSettleMs);
-    if (system.SteamRunning()) {
+    if (!StopSteam(host, system)) {
+        busy.End();
         notifier.Show(kStillRunningText, kStillRunningTitle, kStyleInformation);
         return RunOutcome::kSteamRunning;
     }
     if (system.ReadSteamPath().empty()) {
+        busy.End();
         notifier.Show(kNoSteamPathText, kNoSteamPathTitle, kStyleInformation);
         return RunOutcome::kNoSteamPath;
     }
 
+    host.ShowStatus(kWritingStatus);
     // The registry is read again at every use, as everywhere in the program.
     const std::vector<Path> names = system.ListFiles(ConfigFolderOf(system.ReadSteamPath()));
     system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
@@ -70,13 +123,15 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system) {
         }
     }
 
-    host.Wait(kSettleMs);
+    host.ShowStatus(kStartingStatus);
     // The box is read again: an edit made during the waits is what Steam gets.
     const Path commandLine = SteamCommandLine(system.ReadSteamExe(), host.LaunchOptions());
     if (!system.Launch(system.ReadSteamExe(), system.ReadSteamPath(), commandLine)) {
+        busy.End();
         notifier.Show(kLaunchFailedText, kLaunchFailedTitle, kStyleInformation);
         return RunOutcome::kLaunchFailed;
     }
+    busy.Dismiss();
     host.EndProgram(0);
     return RunOutcome::kLaunched;
 }

@@ -17,7 +17,10 @@ class StartWorkflowHost {
     virtual GbkText SelectedRegion() = 0;  // text of the selected row
     virtual GbkText LaunchOptions() = 0;   // the launch-options box, exactly as typed
     virtual void SaveLaunchOptions(const GbkText& options) = 0;  // into Steam_parameter.ini
-    virtual void Wait(unsigned ms) = 0;  // a wait that keeps the window responsive
+    // While busy, the window says what the run is doing (ShowStatus) and its start
+    // button is disabled; a run that stops with a message ends busy first.
+    virtual void SetBusy(bool busy) = 0;
+    virtual void ShowStatus(const GbkText& status) = 0;
     virtual steam::Notifier& Notifier() = 0;
     virtual void EndProgram(int exitCode) = 0;  // does not return in the program
 };
@@ -26,11 +29,19 @@ class StartWorkflowHost {
 enum class RunOutcome {
     kIgnored,       // a run was already in progress
     kNoRegion,      // no row selected
-    kSteamRunning,  // Steam was still running after the stop
+    kSteamRunning,  // a Steam process was left after the request and the termination
     kNoSteamPath,   // SteamPath is missing
     kLaunchFailed,  // the configuration was rewritten but Steam did not start
     kLaunched,      // Steam was started and EndProgram(0) called
 };
+
+// How long Steam has to exit after it was asked to, and how long its processes have
+// to go once they were terminated.
+constexpr unsigned kSteamExitBoundMs = 10000;
+constexpr unsigned kTerminationBoundMs = 2000;
+// How long no Steam process may appear once the terminated ones have gone, so that
+// one a watchdog starts again is seen before the configuration is written.
+constexpr unsigned kRestartQuietMs = 1000;
 
 // One run of the start sequence. A call made while a run is in progress (its waits
 // and message boxes dispatch window messages, so the button can be pressed again)

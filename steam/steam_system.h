@@ -1,6 +1,7 @@
-// What the start run needs from the system around Steam: stop and find its
-// process, read where it is installed, list its config folder, rewrite a config
-// file, and start it. steam/win/ implements this over Win32; tests record calls.
+// What the start run needs from the system around Steam: find, ask to exit, wait
+// for and end its processes, read where it is installed, list its config folder,
+// rewrite a config file, and start it. steam/win/ implements this over Win32;
+// tests record calls.
 #pragma once
 
 #include <vector>
@@ -16,10 +17,20 @@ class SteamSystem {
   public:
     virtual ~SteamSystem() = default;
 
-    // Terminates a running Steam client. Reports nothing and does not wait.
-    virtual void StopSteam() = 0;
     // True while a Steam client process exists.
     virtual bool SteamRunning() = 0;
+    // Asks the running Steam to exit the way Steam's own tools do: starts
+    // "<steamExe>" -shutdown in workingFolder. Does not wait. False when the
+    // request could not be started.
+    virtual bool RequestSteamShutdown(const Path& steamExe, const Path& workingFolder) = 0;
+    // Waits until no Steam process is left (the request's own process and any that
+    // start meanwhile included), at most ms milliseconds; the window stays
+    // responsive meanwhile. With quietMs, none may then appear for that long (a
+    // watchdog restarting a terminated Steam needs a moment); one that does is
+    // waited for within the bound. True when none is left.
+    virtual bool WaitForSteamToEnd(unsigned ms, unsigned quietMs) = 0;
+    // Terminates every Steam process. Does not wait.
+    virtual void TerminateSteam() = 0;
 
     // The registry values SteamPath and SteamExe, as stored (forward slashes and
     // all); empty when missing. Read again at every call.

@@ -1,5 +1,6 @@
 // The start run's decisions, natively: a recording stand-in for the window and the
-// system logs every step, and each case compares the whole log, so a step that is
+// system (with a Steam that exits when asked, ignores the request, or comes back)
+// logs every step, and each case compares the whole log, so a step that is
 // dropped, added or moved fails.
 #include "steam/start_workflow.h"
 
@@ -23,8 +24,24 @@ const std::string kLaunchFailed =
     "Steam\xD6\xF7\xBD\xF8\xB3\xCC\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC,"
     "\xC7\xEB\xB3\xA2\xCA\xD4\xCA\xD6\xB6\xAF\xD4\xCB\xD0\xD0!";
 
+// The status line's texts.
+const std::string kClosing = "\xD5\xFD\xD4\xDA\xB9\xD8\xB1\xD5 Steam\xA1\xAD";
+const std::string kForcing =
+    "Steam "
+    "\xCE\xB4\xCF\xEC\xD3\xA6\xA3\xAC\xD5\xFD\xD4\xDA\xC7\xBF\xD6\xC6\xBD\xE1\xCA\xF8\xA1\xAD";
+const std::string kWriting = "\xD5\xFD\xD4\xDA\xD0\xB4\xC8\xEB\xC5\xE4\xD6\xC3\xA1\xAD";
+const std::string kStarting = "\xD5\xFD\xD4\xDA\xC6\xF4\xB6\xAF Steam\xA1\xAD";
+
 Path P(const std::string& ascii) { return platform::AsciiPath(ascii); }
 std::string S(const Path& path) { return platform::PathToUtf8(path); }
+
+// How a running Steam answers.
+enum class SteamAnswer {
+    kNone,       // no Steam runs
+    kExits,      // exits when asked
+    kIgnores,    // ignores the request, ends when terminated
+    kComesBack,  // a watchdog starts it again whatever happens
+};
 
 // The window and the system in one, logging each call as a line.
 class Recorder : public steam::StartWorkflowHost,
@@ -34,7 +51,8 @@ class Recorder : public steam::StartWorkflowHost,
     // What the world looks like.
     bool selected = true;
     std::string options = "-udp";
-    bool runningAfterStop = false;
+    SteamAnswer steam = SteamAnswer::kNone;
+    bool requestStarts = true;
     std::string steamPath = "C:/Steam";
     std::string steamExe = "C:/Steam/steam.exe";
     std::vector<std::string> files;
@@ -47,10 +65,8 @@ class Recorder : public steam::StartWorkflowHost,
     GbkText SelectedRegion() override { return "HK"; }
     GbkText LaunchOptions() override { return options; }
     void SaveLaunchOptions(const GbkText& text) override { log.push_back("save " + text); }
-    void Wait(unsigned ms) override {
-        log.push_back("wait " + std::to_string(ms));
-        if (duringWait) duringWait(++waits_);
-    }
+    void SetBusy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
+    void ShowStatus(const GbkText& status) override { log.push_back("status " + status); }
     steam::Notifier& Notifier() override { return *this; }
     void EndProgram(int code) override { log.push_back("end " + std::to_string(code)); }
 
@@ -59,10 +75,25 @@ class Recorder : public steam::StartWorkflowHost,
         return 0;
     }
 
-    void StopSteam() override { log.push_back("stop"); }
     bool SteamRunning() override {
         log.push_back("running?");
-        return runningAfterStop;
+        return running_;
+    }
+    bool RequestSteamShutdown(const Path& exe, const Path& folder) override {
+        log.push_back("request " + S(exe) + " in " + S(folder));
+        if (requestStarts && steam == SteamAnswer::kExits) ending_ = true;
+        return requestStarts;
+    }
+    bool WaitForSteamToEnd(unsigned ms, unsigned quietMs) override {
+        log.push_back("wait " + std::to_string(ms) +
+                      (quietMs ? " quiet " + std::to_string(quietMs) : std::string()));
+        if (duringWait) duringWait(++waits_);
+        if (ending_) running_ = false;
+        return !running_;
+    }
+    void TerminateSteam() override {
+        log.push_back("terminate");
+        if (steam != SteamAnswer::kComesBack) ending_ = true;
     }
     Path ReadSteamPath() override { return P(steamPath); }
     Path ReadSteamExe() override { return P(steamExe); }
@@ -80,7 +111,12 @@ class Recorder : public steam::StartWorkflowHost,
         return launchWorks;
     }
 
+    // Called once the world is arranged.
+    void Begin() { running_ = steam != SteamAnswer::kNone; }
+
   private:
+    bool running_ = false;
+    bool ending_ = false;
     int waits_ = 0;
 };
 
@@ -91,12 +127,30 @@ struct Case {
     std::vector<std::string> log;
 };
 
-const std::vector<std::string> kStopped = {"save -udp", "stop", "wait 500", "running?"};
-
 std::vector<std::string> Then(std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
 }
+
+// The steps of a run up to the stop of Steam, with no Steam running; and from the
+// rewrite of config.vdf alone to the end of the program.
+const std::vector<std::string> kNoSteam = {"busy", "save -udp", "running?"};
+const std::vector<std::string> kAsked = {"busy",
+                                         "save -udp",
+                                         "running?",
+                                         "status " + kClosing,
+                                         "request C:/Steam/steam.exe in C:/Steam",
+                                         "wait 10000"};
+const std::vector<std::string> kForced = {"status " + kForcing, "terminate",
+                                          "wait 2000 quiet 1000"};
+const std::vector<std::string> kRewriteAndLaunch = {
+    "status " + kWriting,
+    "list C:\\Steam\\config\\",
+    "rewrite C:\\Steam\\config\\config.vdf HK",
+    "status " + kStarting,
+    "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
+    "end 0"};
+const std::vector<std::string> kStopped = {"status ", "idle"};
 
 TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
     const std::vector<Case> cases = {
@@ -104,44 +158,77 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
          [](Recorder& r) { r.selected = false; },
          RunOutcome::kNoRegion,
          {"show " + kNoRegion}},
-        {"Steam still running after the stop: options kept, nothing else",
-         [](Recorder& r) { r.runningAfterStop = true; }, RunOutcome::kSteamRunning,
-         Then(kStopped, {"show " + kStillRunning})},
+        {"no Steam running: no request and no wait", [](Recorder&) {}, RunOutcome::kLaunched,
+         Then(kNoSteam, kRewriteAndLaunch)},
+        {"Steam exits when asked: rewritten only once it is gone",
+         [](Recorder& r) { r.steam = SteamAnswer::kExits; }, RunOutcome::kLaunched,
+         Then(kAsked, kRewriteAndLaunch)},
+        {"Steam ignores the request: terminated after the bound",
+         [](Recorder& r) { r.steam = SteamAnswer::kIgnores; }, RunOutcome::kLaunched,
+         Then(Then(kAsked, kForced), kRewriteAndLaunch)},
+        {"Steam comes back after the termination: options kept, nothing else",
+         [](Recorder& r) { r.steam = SteamAnswer::kComesBack; }, RunOutcome::kSteamRunning,
+         Then(Then(Then(kAsked, kForced), kStopped), {"show " + kStillRunning})},
+        {"no SteamExe: no request, straight to the termination",
+         [](Recorder& r) {
+             r.steam = SteamAnswer::kExits;
+             r.steamExe.clear();
+             r.launchWorks = false;  // nothing to start either
+         },
+         RunOutcome::kLaunchFailed,
+         Then(Then(Then({"busy", "save -udp", "running?", "status " + kClosing}, kForced),
+                   {"status " + kWriting, "list C:\\Steam\\config\\",
+                    "rewrite C:\\Steam\\config\\config.vdf HK", "status " + kStarting,
+                    "launch  in C:/Steam: \"\" -udp"}),
+              Then(kStopped, {"show " + kLaunchFailed}))},
+        {"the request cannot be started: straight to the termination",
+         [](Recorder& r) {
+             r.steam = SteamAnswer::kExits;
+             r.requestStarts = false;
+         },
+         RunOutcome::kLaunched,
+         Then(Then({"busy", "save -udp", "running?", "status " + kClosing,
+                    "request C:/Steam/steam.exe in C:/Steam"},
+                   kForced),
+              kRewriteAndLaunch)},
         {"no SteamPath: Steam stopped, nothing rewritten or started",
-         [](Recorder& r) { r.steamPath.clear(); }, RunOutcome::kNoSteamPath,
-         Then(kStopped, {"show " + kNoSteamPath})},
+         [](Recorder& r) {
+             r.steam = SteamAnswer::kExits;
+             r.steamPath.clear();
+         },
+         RunOutcome::kNoSteamPath,
+         Then({"busy", "save -udp", "running?", "status " + kClosing,
+               "request C:/Steam/steam.exe in ", "wait 10000"},
+              Then(kStopped, {"show " + kNoSteamPath}))},
         {"config.vdf first, then each pending copy in listing order; decoys left alone",
          [](Recorder& r) {
              r.files = {"config.vdf.async",    "CONFIG.VDF.ASYNC",   "loginusers.vdf", "config.vdf",
                         "config.vdf.async.12", "xconfig.vdf.asyncx", "config.vdf.asyn"};
          },
          RunOutcome::kLaunched,
-         Then(kStopped,
-              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK",
+         Then(kNoSteam,
+              {"status " + kWriting, "list C:\\Steam\\config\\",
+               "rewrite C:\\Steam\\config\\config.vdf HK",
                "rewrite C:\\Steam\\config\\config.vdf.async HK",
                "rewrite C:\\Steam\\config\\config.vdf.async.12 HK",
-               "rewrite C:\\Steam\\config\\xconfig.vdf.asyncx HK", "wait 500",
-               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
-        {"an empty config folder still gets config.vdf written", [](Recorder&) {},
-         RunOutcome::kLaunched,
-         Then(kStopped,
-              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
+               "rewrite C:\\Steam\\config\\xconfig.vdf.asyncx HK", "status " + kStarting,
                "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
         {"launch failing: its message, and the program stays",
          [](Recorder& r) { r.launchWorks = false; }, RunOutcome::kLaunchFailed,
-         Then(kStopped,
-              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
-               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
-               "show " + kLaunchFailed})},
-        {"an edit during the waits is what Steam gets; the saved options stay",
+         Then(
+             Then(kNoSteam, {"status " + kWriting, "list C:\\Steam\\config\\",
+                             "rewrite C:\\Steam\\config\\config.vdf HK", "status " + kStarting,
+                             "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp"}),
+             Then(kStopped, {"show " + kLaunchFailed}))},
+        {"an edit during the wait for Steam is what Steam gets; the saved options stay",
          [](Recorder& r) {
-             r.duringWait = [&r](int n) {
-                 if (n == 2) r.options = "-tcp";
-             };
+             r.steam = SteamAnswer::kExits;
+             r.duringWait = [&r](int) { r.options = "-tcp"; };
          },
          RunOutcome::kLaunched,
-         Then(kStopped,
-              {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
+         Then(kAsked,
+              {"status " + kWriting, "list C:\\Steam\\config\\",
+               "rewrite C:\\Steam\\config\\config.vdf HK", "status " + kStarting,
                "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -tcp", "end 0"})},
         {"SteamPath with backslashes and a trailing one",
          [](Recorder& r) {
@@ -149,15 +236,17 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
              r.files = {"config.vdf.async"};
          },
          RunOutcome::kLaunched,
-         Then(kStopped,
-              {"list D:\\Games\\Steam\\config\\", "rewrite D:\\Games\\Steam\\config\\config.vdf HK",
-               "rewrite D:\\Games\\Steam\\config\\config.vdf.async HK", "wait 500",
+         Then(kNoSteam,
+              {"status " + kWriting, "list D:\\Games\\Steam\\config\\",
+               "rewrite D:\\Games\\Steam\\config\\config.vdf HK",
+               "rewrite D:\\Games\\Steam\\config\\config.vdf.async HK", "status " + kStarting,
                "launch C:/Steam/steam.exe in D:\\Games/Steam: \"C:/Steam/steam.exe\" -udp",
                "end 0"})},
     };
     for (const Case& c : cases) {
         Recorder r;
         c.arrange(r);
+        r.Begin();
         EXPECT_EQ(steam::StartWorkflow(r, r), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
     }
@@ -165,15 +254,13 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
 
 TEST(StartWorkflow, APressDuringARunIsIgnoredAndTheRunGoesOn) {
     Recorder r;
+    r.steam = SteamAnswer::kIgnores;
     std::vector<RunOutcome> nested;
     r.duringWait = [&](int) { nested.push_back(steam::StartWorkflow(r, r)); };
+    r.Begin();
     EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched);
     EXPECT_EQ(nested, std::vector<RunOutcome>(2, RunOutcome::kIgnored));
-    EXPECT_EQ(
-        r.log,
-        Then(kStopped,
-             {"list C:\\Steam\\config\\", "rewrite C:\\Steam\\config\\config.vdf HK", "wait 500",
-              "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"}));
+    EXPECT_EQ(r.log, Then(Then(kAsked, kForced), kRewriteAndLaunch));
 
     // Once a run has ended, the next press runs again.
     Recorder next;

@@ -330,48 +330,50 @@ class ProcessTest : public ::testing::Test {
 
 using ProcessControl = ProcessTest;
 
-TEST_F(ProcessControl, FindsEitherCaseAndTerminatesOnlyTheOneItFinds) {
-    ASSERT_EQ(steam::FindProcessId("steam.exe"), -1) << "another steam.exe runs in this prefix";
+TEST_F(ProcessControl, FindsEveryOneInEitherCaseAndTerminatesThemAll) {
+    ASSERT_EQ(steam::FindProcessIds("steam.exe"), std::vector<std::uint32_t>())
+        << "another steam.exe runs in this prefix";
 
     const std::wstring lower = PlaceFakeSteam(temp_.Path() + L"\\a", L"steam.exe");
     const std::wstring upper = PlaceFakeSteam(temp_.Path() + L"\\b", L"STEAM.EXE");
-    DWORD lowerPid = 0, upperPid = 0;
+    const std::wstring other = PlaceFakeSteam(temp_.Path() + L"\\c", L"steamy.exe");
+    DWORD lowerPid = 0, upperPid = 0, otherPid = 0;
     HANDLE lowerProcess = Start(lower, &lowerPid);
     HANDLE upperProcess = Start(upper, &upperPid);
-    ASSERT_TRUE(lowerProcess && upperProcess);
+    HANDLE otherProcess = Start(other, &otherPid);
+    ASSERT_TRUE(lowerProcess && upperProcess && otherProcess);
     WaitForRecord(lower);
     WaitForRecord(upper);
+    WaitForRecord(other);
 
-    const std::int64_t found = steam::FindProcessId("steam.exe");
-    ASSERT_TRUE(found == lowerPid || found == upperPid) << found;
-    EXPECT_EQ(steam::FindProcessId("Steam.EXE"), found);
+    std::vector<std::uint32_t> found = steam::FindProcessIds("Steam.EXE");
+    std::sort(found.begin(), found.end());
+    std::vector<std::uint32_t> expected = {lowerPid, upperPid};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
     for (const char* almost : {"steam", "team.exe", "steam.exe ", "steam.ex", ""}) {
-        EXPECT_EQ(steam::FindProcessId(almost), -1) << "\"" << almost << '"';
+        EXPECT_TRUE(steam::FindProcessIds(almost).empty()) << "\"" << almost << '"';
     }
 
-    steam::TerminateByName("steam.exe");
-    HANDLE hit = found == lowerPid ? lowerProcess : upperProcess;
-    HANDLE other = found == lowerPid ? upperProcess : lowerProcess;
-    EXPECT_EQ(ExitCodeAfterEnd(hit), 0u);
-    EXPECT_TRUE(Runs(other));
-    EXPECT_EQ(steam::FindProcessId("steam.exe"), found == lowerPid ? upperPid : lowerPid);
-
-    steam::TerminateByName("steam.exe");
-    EXPECT_EQ(ExitCodeAfterEnd(other), 0u);
-    EXPECT_EQ(steam::FindProcessId("steam.exe"), -1);
-    steam::TerminateByName("steam.exe");  // nothing left to stop: no effect, no failure
+    steam::TerminateAll("steam.exe");
+    EXPECT_EQ(ExitCodeAfterEnd(lowerProcess), 0u);
+    EXPECT_EQ(ExitCodeAfterEnd(upperProcess), 0u);
+    EXPECT_TRUE(Runs(otherProcess)) << "a process of another name stays";
+    EXPECT_TRUE(steam::FindProcessIds("steam.exe").empty());
+    steam::TerminateAll("steam.exe");  // nothing left to stop: no effect, no failure
 }
 
-TEST_F(ProcessControl, MatchesChineseNamesAsCp936) {
+TEST_F(ProcessControl, MatchesChineseNamesWithoutLetterCase) {
     // "蒸汽Steam.exe", looked for as "蒸汽steam.EXE".
     const std::wstring exe = PlaceFakeSteam(temp_.Path(), L"\u84B8\u6C7DSteam.exe");
     DWORD pid = 0;
     HANDLE process = Start(exe, &pid);
     ASSERT_TRUE(process);
     WaitForRecord(exe);
-    EXPECT_EQ(steam::FindProcessId(GbkText(kZhengqi) + "steam.EXE"), pid);
-    EXPECT_EQ(steam::FindProcessId(GbkText(kYouxi) + "steam.exe"), -1);
-    steam::TerminateByName(GbkText(kZhengqi) + "STEAM.exe");
+    EXPECT_EQ(steam::FindProcessIds(GbkText(kZhengqi) + "steam.EXE"),
+              std::vector<std::uint32_t>{pid});
+    EXPECT_TRUE(steam::FindProcessIds(GbkText(kYouxi) + "steam.exe").empty());
+    steam::TerminateAll(GbkText(kZhengqi) + "STEAM.exe");
     EXPECT_EQ(ExitCodeAfterEnd(process), 0u);
 }
 
@@ -488,8 +490,8 @@ TEST_F(SteamLauncher, ServicesKeepNoHandles) {
     const std::wstring folder = temp_.Path();
     const std::wstring line = L"\"" + exe + L"\" --exit-now";
     auto useAll = [&] {
-        steam::FindProcessId("steam.exe");
-        steam::TerminateByName("varnock-no-such-process.exe");
+        steam::FindProcessIds("steam.exe");
+        steam::TerminateAll("varnock-no-such-process.exe");
         steam::ReadSteamPath();
         steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath");
         steam::ListFiles(folder + L"\\");

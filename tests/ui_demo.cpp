@@ -47,14 +47,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ui::ListView regions;
     ui::Button start;
     ui::EditBox options;
+    ui::StatusText status;
     IniDocument catalogue;
     IniDocument settings;
     ui::Menu about;
     ui::LatencyColumn latency;
     window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
     ui::ApplyMainWindowSettings(window);
-    ui::MainWindowParts parts{window,    backdrop, regions, start,  options,
-                              catalogue, settings, about,   latency};
+    ui::MainWindowParts parts{window, backdrop,  regions,  start, options,
+                              status, catalogue, settings, about, latency};
     // The program's own window; only the start button shows what a run would use.
     ui::MainWindowHooks hooks;
     hooks.onStart = [&](const ui::EventArgs&) {

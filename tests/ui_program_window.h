@@ -15,8 +15,8 @@ struct ProgramWindow {
     bool Build() {
         if (!window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96)) return false;
         ui::ApplyMainWindowSettings(window);
-        ui::MainWindowParts parts{window,    backdrop, list,  button, edit,
-                                  catalogue, settings, about, latency};
+        ui::MainWindowParts parts{window, backdrop,  list,     button, edit,
+                                  status, catalogue, settings, about,  latency};
         hooks.onStart = [this](const ui::EventArgs& e) {
             if (onStart) onStart(e);
         };
@@ -29,6 +29,7 @@ struct ProgramWindow {
     ui::ListView list;
     ui::Button button;
     ui::EditBox edit;
+    ui::StatusText status;
     IniDocument catalogue;
     IniDocument settings;
     ui::Menu about;

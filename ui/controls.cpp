@@ -398,6 +398,42 @@ void Button::OnClick(EventHandler handler) {
     if (detail::ControlData* data = DataOf(hwnd_)) data->onClick = std::move(handler);
 }
 
+void Button::SetEnabled(bool enabled) {
+    if (!hwnd_) return;
+    EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+    // Disabling the focused button left the window with no focus at all.
+    HWND host = GetAncestor(hwnd_, GA_ROOT);
+    if (enabled && GetFocus() == nullptr && GetActiveWindow() == host) SetFocus(hwnd_);
+}
+
+// ---- StatusText ------------------------------------------------------------
+
+bool StatusText::Create(Window& parent, int x, int y, int width, int height) {
+    if (hwnd_) return false;
+    ControlSpec desc;
+    desc.kind = ControlKind::kStatus;
+    desc.className = WC_STATICW;
+    desc.style = SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE;
+    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
+    hwnd_ = detail::CreateControl(parent, desc);
+    return hwnd_ != nullptr;
+}
+
+void StatusText::SetText(const GbkText& text) {
+    if (!hwnd_) return;
+    SetWindowTextW(hwnd_, wintext::Widen(text).c_str());
+    // Shown now: the run that sets it may keep the thread busy for a moment.
+    UpdateWindow(hwnd_);
+}
+
+GbkText StatusText::Text() const {
+    if (!hwnd_) return GbkText();
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return wintext::Narrow(text);
+}
+
 // ---- EditBox ---------------------------------------------------------------
 
 bool EditBox::Create(Window& parent, int x, int y, int width, int height, const GbkText& text) {

@@ -144,6 +144,9 @@ class Button {
   public:
     bool Create(Window& parent, int x, int y, int width, int height, const GbkText& caption);
     void OnClick(EventHandler handler);
+    // A disabled button takes no clicks and no focus; enabled again while the
+    // window is active and nothing has the focus, it takes the focus back.
+    void SetEnabled(bool enabled);
     HWND Handle() const { return hwnd_; }
 
   private:
@@ -156,6 +159,19 @@ class EditBox {
     bool Create(Window& parent, int x, int y, int width, int height, const GbkText& text);
     GbkText Text() const;
     void SetText(const GbkText& text);
+    HWND Handle() const { return hwnd_; }
+
+  private:
+    HWND hwnd_ = nullptr;
+};
+
+// One line of text on the window background that says what the program is doing;
+// never focused. Too long a text ends in an ellipsis.
+class StatusText {
+  public:
+    bool Create(Window& parent, int x, int y, int width, int height);
+    void SetText(const GbkText& text);
+    GbkText Text() const;
     HWND Handle() const { return hwnd_; }
 
   private:
@@ -207,6 +223,10 @@ class MsgBoxNotifier : public steam::Notifier {
 // A quit message is left in the queue for RunMessageLoop; the wait then sleeps
 // out its remaining time.
 void WaitDispatching(unsigned ms);
+
+// Dispatches every message now in the thread's queue and returns; a quit message
+// is left in the queue for RunMessageLoop.
+void DispatchPendingMessages();
 
 // Runs the message loop while window exists; returns when it is destroyed or a
 // quit message arrives.

@@ -139,7 +139,7 @@ bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis);
 
 // ---- Controls --------------------------------------------------------------
 
-enum class ControlKind { kLabel, kListView, kButton, kEdit };
+enum class ControlKind { kLabel, kListView, kButton, kEdit, kStatus };
 
 // Lives with each child control (subclass reference data), freed when the
 // control is destroyed.

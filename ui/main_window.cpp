@@ -46,6 +46,9 @@ void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
 
     parts.launchOptionsBox.Create(window, 88, 253, 136, 24, kDefaultLaunchOptions);
 
+    // Empty until a run starts; the band under the button is free for it.
+    parts.statusLine.Create(window, 8, 282, 216, 20);
+
     Menu& menu = parts.aboutMenu;
     parts.regionList.OnRightButtonUp(
         [&menu, &window](const EventArgs&) { menu.PopupAtCursor(window); });

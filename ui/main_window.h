@@ -1,5 +1,5 @@
 // The program's only window: the region list, the start button, the launch-options
-// box and the About menu, laid out in 96-DPI units.
+// box, the status line and the About menu, laid out in 96-DPI units.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,7 @@ struct MainWindowParts {
     ListView& regionList;
     Button& startButton;
     EditBox& launchOptionsBox;
+    StatusText& statusLine;  // what a start run is doing, under the button
     IniDocument& catalogue;
     IniDocument& settings;
     Menu& aboutMenu;

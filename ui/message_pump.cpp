@@ -21,6 +21,8 @@ bool DispatchPending() {
 
 }  // namespace
 
+void DispatchPendingMessages() { DispatchPending(); }
+
 void WaitDispatching(unsigned ms) {
     const DWORD start = GetTickCount();
     for (;;) {

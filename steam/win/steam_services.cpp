@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "platform/win_handle.h"
 #include "platform/win_text.h"
@@ -76,29 +77,34 @@ platform::Path ReadSteamPath() { return ReadRegistryString(kSteamPathValue); }
 
 platform::Path ReadSteamExe() { return ReadRegistryString(kSteamExeValue); }
 
-std::int64_t FindProcessId(const GbkText& exeName) {
+std::vector<std::uint32_t> FindProcessIds(const GbkText& exeName) {
+    std::vector<std::uint32_t> ids;
     // Processes only: a snapshot that also walks heaps and modules costs far more
     // and tells nothing about names.
     const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.Get() == nullptr) return -1;
+    if (!snapshot || snapshot.Get() == nullptr) return ids;
 
-    const GbkText wanted = gbk::AsciiLower(exeName);
+    const std::wstring wanted = wintext::Widen(exeName);
+    if (wanted.empty()) return ids;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
          more = Process32NextW(snapshot.Get(), &entry)) {
-        const std::wstring_view name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
-        if (gbk::AsciiLower(wintext::Narrow(name)) == wanted) return entry.th32ProcessID;
+        const int length = static_cast<int>(wcsnlen(entry.szExeFile, MAX_PATH));
+        if (CompareStringOrdinal(entry.szExeFile, length, wanted.c_str(),
+                                 static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL) {
+            ids.push_back(entry.th32ProcessID);
+        }
     }
-    return -1;
+    return ids;
 }
 
-void TerminateByName(const GbkText& exeName) {
-    const std::int64_t pid = FindProcessId(exeName);
-    if (pid < 0) return;
-    // Terminating is all we do with it, so that is all we ask for.
-    const KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
-    if (process) TerminateProcess(process.Get(), 0);
+void TerminateAll(const GbkText& exeName) {
+    for (const std::uint32_t pid : FindProcessIds(exeName)) {
+        // Terminating is all we do with it, so that is all we ask for.
+        const KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        if (process) TerminateProcess(process.Get(), 0);
+    }
 }
 
 std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash) {
@@ -115,7 +121,7 @@ std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash)
 }
 
 std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
-                     int hideWindow, const platform::Path& commandLine) {
+                     int hideWindow, const platform::Path& commandLine, KernelHandle* process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     if (hideWindow == 1) {
@@ -127,12 +133,14 @@ std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::wstring line = commandLine;
     if (!CreateProcessW(applicationPath.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.c_str(), &startup, &created)) {
+                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
+                        &created)) {
         return 0;
     }
-    // Steam runs on its own; we keep neither of its handles.
-    const KernelHandle process(created.hProcess);
+    // The new process runs on its own; its handles are kept only when asked for.
+    KernelHandle processHandle(created.hProcess);
     const KernelHandle thread(created.hThread);
+    if (process) *process = std::move(processHandle);
     return created.dwProcessId;
 }
 

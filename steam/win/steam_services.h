@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/win_handle.h"
 #include "settings/gbk_text.h"
 
 namespace steam {
@@ -29,13 +30,13 @@ platform::Path ReadSteamExe();
 
 // --- ProcessControl: running processes by executable name.
 
-// Process id of the first process in a system snapshot whose executable name
-// equals exeName, ASCII letters compared without case; -1 when none matches.
-std::int64_t FindProcessId(const GbkText& exeName);
+// Ids of every process in a system snapshot whose executable name equals exeName,
+// letter case aside (as the file system compares names), in snapshot order.
+std::vector<std::uint32_t> FindProcessIds(const GbkText& exeName);
 
-// Terminates (exit code 0) the process FindProcessId finds. Reports nothing and
-// does not wait for it to end; callers look for it again to learn the outcome.
-void TerminateByName(const GbkText& exeName);
+// Terminates (exit code 0) every process FindProcessIds finds. Reports nothing and
+// does not wait for them to end; callers look again to learn the outcome.
+void TerminateAll(const GbkText& exeName);
 
 // --- ConfigFolderScan
 
@@ -48,9 +49,12 @@ std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash)
 
 // Starts applicationPath with commandLine (the whole line the new process sees,
 // its own quoted path included) in workingFolder, in the caller's environment.
-// hideWindow == 1 asks the new process to start hidden. Gives the new process id,
-// or 0 when it could not be started. Does not wait for the process.
+// hideWindow == 1 asks the new process to start hidden. An empty workingFolder
+// keeps the caller's. Gives the new process id, or 0 when it could not be started.
+// Does not wait for the process; when process is given, it receives the process
+// handle (with every access), for the caller to wait on.
 std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
-                     int hideWindow, const platform::Path& commandLine);
+                     int hideWindow, const platform::Path& commandLine,
+                     winhandle::KernelHandle* process = nullptr);
 
 }  // namespace steam

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/win_handle.h"
 #include "settings/ini_document.h"
 #include "steam/config_rewriter.h"
 #include "steam/notifier.h"
@@ -14,12 +15,16 @@ namespace steam {
 class WinSteamSystem : public SteamSystem {
   public:
     // catalogue, notifier: borrowed, must outlive this object. wait keeps the
-    // window responsive while a briefly locked config file is waited for.
+    // window responsive while a briefly locked config file is waited for;
+    // dispatchPending handles the thread's pending window messages while Steam is
+    // waited for.
     WinSteamSystem(const IniDocument& catalogue, steam::Notifier& notifier,
-                   std::function<void(unsigned)> wait);
+                   std::function<void(unsigned)> wait, std::function<void()> dispatchPending);
 
-    void StopSteam() override;
     bool SteamRunning() override;
+    bool RequestSteamShutdown(const Path& steamExe, const Path& workingFolder) override;
+    bool WaitForSteamToEnd(unsigned ms, unsigned quietMs) override;
+    void TerminateSteam() override;
     Path ReadSteamPath() override;
     Path ReadSteamExe() override;
     std::vector<Path> ListFiles(const Path& folder) override;
@@ -28,6 +33,10 @@ class WinSteamSystem : public SteamSystem {
 
   private:
     ConfigRewriter rewriter_;
+    std::function<void()> dispatchPending_;
+    // The shutdown request's own process: a steam.exe too, waited for with the
+    // others, so that it cannot leave a new client behind unnoticed.
+    winhandle::KernelHandle request_;
 };
 
 }  // namespace steam
