@@ -38,7 +38,9 @@ if(WIN32)
     test_start_without_region_does_nothing
     test_full_start_pins_region_and_starts_steam
     test_settings_survive_and_show_at_next_start
-    test_second_steam_still_running
+    test_full_start_without_steam_running
+    test_steams_that_ignore_the_request_are_ended_after_the_bound
+    test_steam_restarted_at_once_stops_the_run
     test_missing_steam_path
     test_launch_failure_keeps_window
     test_about_menu_and_escape

@@ -26,6 +26,8 @@ STILL_RUNNING = ("请先退出Steam!", "Steam仍在运行")
 NO_PATH = ("无法找到Steam客户端路径!", "404")
 LAUNCH_FAILED = ("Steam主进程运行失败,请尝试手动运行!", "运行失败")
 NO_WINDOW = ("程序窗口创建失败,无法运行!", "运行失败")
+CLOSING = "正在关闭 Steam…"
+FORCING = "Steam 未响应，正在强制结束…"
 NO_WINDOW_EXIT_CODE = 3
 SYSTEM_DIALOG_CLASS = "#32770"
 DEFAULT_TITLE = "提示："
@@ -184,12 +186,34 @@ class Session(unittest.TestCase):
 
     # --- the program and its windows -------------------------------------
 
-    def start_fake_steam(self, folder, record):
-        proc = self.wine.start(os.path.join(folder, "steam.exe"), "-running")
+    def start_fake_steam(self, folder, record, *args):
+        proc = self.wine.start(os.path.join(folder, "steam.exe"), "-running", *args)
         wait_for("a running fake Steam", lambda: os.path.exists(record))
         os.remove(record)
         self.steams.append(proc)
         return proc
+
+    def start_watchdog(self):
+        """A watchdog that starts the demo Steam (one that does not answer the
+        request to exit) and starts it again at once whenever it ends."""
+        watchdog = os.path.join(self.other_dir, "watchdog.exe")
+        shutil.copy(ARGS.fake_steam, watchdog)
+        self.wine.start(watchdog, "--watch=C:\\DemoSteam\\steam.exe", "--ignore-shutdown")
+        wait_for("the watched Steam", lambda: os.path.exists(self.record))
+        os.remove(self.record)
+
+    def shutdown_request(self):
+        """The record of the demo Steam's -shutdown request, or None."""
+        path = self.record[:-len(".record.txt")] + ".shutdown.txt"
+        return self.read_record(path) if os.path.exists(path) else None
+
+    def status_line(self):
+        main = self.find_main()
+        statics = [c for c in main["children"] if c["class"].lower() == "static"] if main else []
+        return statics[0]["text"] if statics else None
+
+    def start_button_enabled(self):
+        return self.control("Button", "启动Steam")["enabled"]
 
     def start_program(self, **env):
         self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), **env)
@@ -231,8 +255,8 @@ class Session(unittest.TestCase):
                 return w
         return None
 
-    def expect_message(self, text, title=DEFAULT_TITLE):
-        box = wait_for("message box " + text, self.message_box)
+    def expect_message(self, text, title=DEFAULT_TITLE, timeout=20):
+        box = wait_for("message box " + text, self.message_box, timeout=timeout)
         texts = [c["text"] for c in box["children"]]
         self.assertEqual(box["text"], title)
         self.assertIn(text, texts)
@@ -278,9 +302,18 @@ class Session(unittest.TestCase):
         x, y = centre(self.control("Button", "启动Steam")["rect"])
         xdo("mousemove", int(x), int(y))
         time.sleep(0.1)
-        # Several presses land inside the run's first 500 ms wait.
+        # When the click went: the start of the time to Steam's launch.
+        self.click_time = time.time()
+        # Several presses land while the run waits for Steam to exit.
         xdo("click", "--repeat", times, "--delay", 120, 1)
         time.sleep(0.2)
+
+    def report_click_to_launch(self, record_lines):
+        """Prints how long the click took to become Steam's process, for
+        scripts/bench-click."""
+        created = int(record_lines[4].partition("created=")[2])
+        launched = (created - FILETIME_UNIX_EPOCH) / 1e7
+        sys.stderr.write("click-to-launch-ms: %.0f\n" % ((launched - self.click_time) * 1000))
 
     def exit_code(self, timeout=20):
         if not self.app_ended.wait(timeout):
@@ -333,12 +366,22 @@ class E2E(Session):
         self.assertFalse(os.path.exists(self.ini_path()))
 
     def test_full_start_pins_region_and_starts_steam(self):
+        # The running Steam is asked to exit and writes its own config.vdf as it
+        # goes (the fake takes 300 ms, as Steam takes a moment): a rewrite made
+        # before it is gone would be lost.
         old_steam = self.start_fake_steam(self.steam_dir, self.record)
         self.start_program()
         self.select_row(HONG_KONG_ROW)
         self.set_options("-silent -tcp")
         self.press_start()
         self.assertEqual(self.exit_code(), 0)
+
+        request = self.shutdown_request()
+        self.assertIsNotNone(request, "Steam was asked to exit")
+        self.assertEqual(request[0], '"%s" -shutdown' % self.steam_exe)
+        self.assertEqual(request[1].replace("\\", "/").rstrip("/").lower(), self.steam_path.lower())
+        exited = self.record[:-len(".record.txt")] + ".exited.txt"
+        self.assertTrue(os.path.exists(exited), "the old Steam ended by itself")
 
         with open(self.ini_path(), "rb") as f:
             self.assertEqual(f.read(), b"[Steam]\r\nparameter=-silent -tcp\r\n\r\n")
@@ -352,6 +395,13 @@ class E2E(Session):
                          lambda: os.path.exists(self.record) and self.read_record(self.record))
         self.assertEqual(lines[0], '"%s" -silent -tcp' % self.steam_exe)
         self.assertEqual(lines[1].replace("\\", "/").rstrip("/").lower(), self.steam_path.lower())
+        # Steam's own exit time, from the request's creation to the old Steam's
+        # end, and the click to the new Steam; scripts/bench-click collects them.
+        requested = (int(request[4].partition("created=")[2]) - FILETIME_UNIX_EPOCH) / 1e7
+        with open(exited) as f:
+            ended = (int(f.read().partition("exited=")[2]) - FILETIME_UNIX_EPOCH) / 1e7
+        sys.stderr.write("steam-exit-ms: %.0f\n" % ((ended - requested) * 1000))
+        self.report_click_to_launch(lines)
         # How long the program outlived the launch of Steam; scripts/bench-exit
         # collects this line.
         created = int(lines[4].partition("created=")[2])
@@ -368,22 +418,59 @@ class E2E(Session):
         with open(self.ini_path(), "rb") as f:
             self.assertEqual(f.read(), b"[Steam]\r\nparameter= -novid -high \r\n")
 
-    def test_second_steam_still_running(self):
-        self.start_fake_steam(self.steam_dir, self.record)
-        self.start_fake_steam(self.other_dir, self.other_record)
+    def test_full_start_without_steam_running(self):
+        # No Steam runs: no request to exit, and nothing waited for.
+        self.start_program()
+        self.select_row(HONG_KONG_ROW)
+        self.press_start()
+        self.assertEqual(self.exit_code(), 0)
+        self.assertIsNone(self.shutdown_request(), "no Steam was asked to exit")
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.expected_hk, name)
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -udp -nofriendsui' % self.steam_exe)
+        self.report_click_to_launch(lines)
+
+    def test_steams_that_ignore_the_request_are_ended_after_the_bound(self):
+        self.start_fake_steam(self.steam_dir, self.record, "--ignore-shutdown")
+        self.start_fake_steam(self.other_dir, self.other_record, "--ignore-shutdown")
         self.start_program()
         self.select_row(1)
         self.set_options("-tcp")
-        # Presses during a run are ignored: a nested run would stop the second
-        # Steam too and go on to rewrite and launch.
+        # Presses during a run are ignored: the button is off until it ends.
         self.press_start(times=3)
-        self.expect_message(*STILL_RUNNING)
-        time.sleep(1.5)
-        self.assertIsNone(self.message_box(), "exactly one run, one message")
+        wait_for("the closing status", lambda: self.status_line() == CLOSING, timeout=5)
+        self.assertFalse(self.start_button_enabled(), "no second run while one goes on")
+        self.assert_config_untouched()
+        self.assertEqual(self.exit_code(), 0)
+        for s in self.steams:
+            wait_for("every old Steam to be gone", lambda: s.poll() is not None, timeout=5)
+        self.assertIsNotNone(self.shutdown_request(), "Steam was asked first")
+        self.assertFalse(os.path.exists(self.record[:-len(".record.txt")] + ".exited.txt"),
+                         "it was ended, not gone by itself")
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp\r\n\r\n")
+        for name in self.rewritten_names:
+            self.assertNotEqual(self.read(name), self.original, name)
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -tcp' % self.steam_exe)
+
+    def test_steam_restarted_at_once_stops_the_run(self):
+        self.start_watchdog()
+        self.start_program()
+        self.select_row(1)
+        self.set_options("-tcp")
+        self.press_start()
+        wait_for("the closing status", lambda: self.status_line() == CLOSING, timeout=5)
+        wait_for("the forcing status", lambda: self.status_line() == FORCING, timeout=15)
+        self.expect_message(*STILL_RUNNING, timeout=30)
+        self.assertTrue(self.start_button_enabled(), "the button is back once the run stops")
+        self.assertEqual(self.status_line(), "")
         with open(self.ini_path(), "rb") as f:
             self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp\r\n\r\n")
         self.assert_config_untouched()
-        self.assertEqual(sum(s.poll() is None for s in self.steams), 1)
         self.assertIsNotNone(self.find_main(), "the window stays")
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
@@ -474,7 +561,7 @@ class E2E(Session):
         """Starts the program with args; fails if its main window ever shows."""
         self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), *args)
         self.watch_app()
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 30
         while self.app.poll() is None and time.monotonic() < deadline:
             self.assertIsNone(self.find_main(), "the main window must not show")
             box = self.message_box()
@@ -534,9 +621,8 @@ class E2E(Session):
         self.assertIsNone(steam.poll(), "Steam must not be stopped")
 
     def test_shortcut_failure_shows_the_message_and_exits_1(self):
-        self.start_fake_steam(self.steam_dir, self.record)
-        self.start_fake_steam(self.other_dir, self.other_record)
-        box = wait_for("the message box", lambda: self.run_shortcut("--region", "1"))
+        self.start_watchdog()
+        box = wait_for("the message box", lambda: self.run_shortcut("--region", "1"), timeout=30)
         self.close_box(box, text=STILL_RUNNING[0], title=STILL_RUNNING[1])
         self.assertEqual(self.exit_code(), 1)
         self.assert_config_untouched()
