@@ -27,6 +27,7 @@ class WinSteamSystem : public SteamSystem {
     bool Launch(const Path& program, const Path& workingFolder, const Path& commandLine) override;
 
   private:
+    const IniDocument& catalogue_;
     ConfigRewriter rewriter_;
 };
 
