@@ -1,4 +1,5 @@
-// The CM line transform of Steam's config files, and the file step around it.
+// The CM line transforms of Steam's config files, the check that their result reads
+// as the tree that was asked for, and the file step around them.
 #include "steam/config_rewriter.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "platform/file_store.h"
 #include "settings/server_catalogue.h"
+#include "steam/keyvalues.h"
 
 namespace {
 
@@ -19,6 +21,17 @@ constexpr const char* kWriteFailedText =
     "\xD0\xB4\xB3\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC,"
     "\xC7\xEB\xD6\xD8\xCA\xD4.";
 constexpr const char* kWriteFailedTitle = "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";
+// "固定失败"
+constexpr const char* kPinFailedTitle = "\xB9\xCC\xB6\xA8\xCA\xA7\xB0\xDC";
+// "未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动."
+constexpr const char* kNoPlaceText =
+    "\xCE\xB4\xC4\xDC\xB9\xCC\xB6\xA8\xB5\xD8\xC7\xF8:config.vdf\xC0\xEF\xD5\xD2\xB2\xBB\xB5\xBD"
+    "\xD0\xB4\xC8\xEB"
+    "CM\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xCE\xBB\xD6\xC3,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
+// "配置文件的格式本程序不能安全改写,文件未改动."
+constexpr const char* kUnsafeShapeText =
+    "\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xB5\xC4\xB8\xF1\xCA\xBD\xB1\xBE\xB3\xCC\xD0\xF2\xB2\xBB"
+    "\xC4\xDC\xB0\xB2\xC8\xAB\xB8\xC4\xD0\xB4,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
 
 // Where a text position stands in the character stepping. The stepping starts
 // afresh after every LF that ends a line (and every ASCII byte is a whole character
@@ -93,71 +106,398 @@ class Finder {
     std::size_t anchor_;  // offset of the byte searched with memchr
 };
 
+// The end of the line that holds p: its LF, or the end of the text. Only an LF
+// that starts a character ends a line.
+std::size_t LineEnd(const char* text, std::size_t size, std::size_t p) {
+    for (;;) {
+        const void* lf = std::memchr(text + p, '\n', size - p);
+        p = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+        if (p == size || StartsCharacter(text, p)) return p;
+        ++p;
+    }
+}
+
+// Where the line after the one ending at lineEnd starts (the end of the text when
+// none follows).
+std::size_t NextLine(std::size_t lineEnd, std::size_t size) {
+    return lineEnd < size ? lineEnd + 1 : size;
+}
+
+// One of the two kinds of lines the transforms react to, found by searching the
+// whole text for each pattern: most of a config file is neither, and the stretches
+// between hits are copied in one piece.
+class PatternLines {
+  public:
+    PatternLines(std::string_view bytes, std::string_view hostPattern)
+        : text_(bytes.data()),
+          size_(bytes.size()),
+          cmFinder_(bytes, kCmKeyMarker),
+          hostFinder_(bytes, hostPattern),
+          hostLength_(hostPattern.size()),
+          nextCm_(cmFinder_.Next(0)),
+          nextHost_(hostFinder_.Next(0)) {}
+
+    struct Line {
+        std::size_t start, end, next;  // its first byte, its LF (or the text's end), the next line
+        bool cm, host;                 // it holds the CM key marker, the host pattern
+    };
+
+    // The next line at or after from (a line start) that holds either pattern, and
+    // whether it does; false when none is left. The first match of each pattern in
+    // a line decides; one that runs past the line's end (a pattern holding an LF)
+    // is no match.
+    bool Next(std::size_t from, Line* line) {
+        if (nextCm_ != gbk::npos && nextCm_ < from) nextCm_ = cmFinder_.Next(from);
+        if (nextHost_ != gbk::npos && nextHost_ < from) nextHost_ = hostFinder_.Next(from);
+        while (nextCm_ != gbk::npos || nextHost_ != gbk::npos) {
+            const std::size_t match = std::min(nextCm_, nextHost_);
+            std::size_t start = match;
+            while (start > from && !EndsLine(text_, start - 1)) --start;
+            const std::size_t end = LineEnd(text_, size_, match);
+            const std::size_t next = NextLine(end, size_);
+            line->start = start;
+            line->end = end;
+            line->next = next;
+            line->cm = nextCm_ < end && nextCm_ + kCmKeyMarker.size() <= end;
+            line->host = nextHost_ < end && nextHost_ + hostLength_ <= end;
+            if (nextCm_ != gbk::npos && nextCm_ < next) nextCm_ = cmFinder_.Next(next);
+            if (nextHost_ != gbk::npos && nextHost_ < next) nextHost_ = hostFinder_.Next(next);
+            if (line->cm || line->host) return true;
+            from = next;
+        }
+        return false;
+    }
+
+  private:
+    const char* text_;
+    std::size_t size_;
+    Finder cmFinder_;
+    Finder hostFinder_;
+    std::size_t hostLength_;
+    std::size_t nextCm_;
+    std::size_t nextHost_;
+};
+
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// A line that is one brace: without one CR at its end, trimmed of spaces and TABs.
+char BraceLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && IsSpaceOrTab(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
+    return line.size() == 1 && (line[0] == '{' || line[0] == '}') ? line[0] : '\0';
+}
+
+// The host line ending right before at is a block's key when the line at at is
+// "{": then where the line after the block's closing "}" line starts, else at.
+std::size_t PastHostBlock(const char* text, std::size_t size, std::size_t at) {
+    if (at >= size) return at;
+    std::size_t end = LineEnd(text, size, at);
+    if (BraceLine(std::string_view(text + at, end - at)) != '{') return at;
+    int depth = 1;
+    std::size_t p = NextLine(end, size);
+    while (p < size && depth > 0) {
+        end = LineEnd(text, size, p);
+        const char brace = BraceLine(std::string_view(text + p, end - p));
+        if (brace == '{') ++depth;
+        if (brace == '}') --depth;
+        p = NextLine(end, size);
+    }
+    return p;
+}
+
+// The text copied up to runStart, then the rest; a copied last line without its LF
+// gets one.
+void FinishCopy(std::string_view bytes, std::size_t runStart, std::string* out) {
+    out->append(bytes.data() + runStart, bytes.size() - runStart);
+    if (runStart < bytes.size() && !EndsLine(bytes.data(), bytes.size() - 1)) out->push_back('\n');
+}
+
+void AppendCmLine(std::string_view endpoints, std::string* out) {
+    out->append(kCmLineHead).append(endpoints).append(kCmLineTail);
+}
+
+// ---- The check of a rewrite against the tree it was asked to give ----
+
+enum class Verdict {
+    kAsAsked,      // the new text reads as the tree the change asks for
+    kDiffers,      // the old text reads as a tree and the new one is not the one asked for
+    kInputUnread,  // the old text does not read as a tree: nothing to compare
+};
+
+// The tree a change asks for, described against the old tree.
+struct Expectation {
+    ConfigChange::Kind kind = ConfigChange::Kind::kPin;
+    std::string_view endpoints;
+    const GbkText* hostText = nullptr;  // a pin's new host keys; null: host keys stay
+    std::string_view hostPattern;
+    // A pin that inserted its CM pair: the offset of the "{" in the old text that the
+    // pair now follows.
+    std::size_t insertedAfter = gbk::npos;
+};
+
+bool IsCmKey(std::string_view key) { return key == "CM"; }
+
+bool HoldsHost(std::string_view key, std::string_view pattern) {
+    return !pattern.empty() && key.find(pattern) != std::string_view::npos;
+}
+
+bool SameToken(const steam::KvToken& a, const steam::KvToken& b) {
+    return a.quoted == b.quoted && a.text == b.text;
+}
+
+// Whether the new event b is what the old event a must become. cmKey: a's node is
+// keyed "CM".
+bool Matches(const steam::KvEvent& a, const steam::KvEvent& b, const Expectation& x, bool cmKey) {
+    using steam::KvEventKind;
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case KvEventKind::kKey:
+            if (x.kind == ConfigChange::Kind::kPin && x.hostText &&
+                HoldsHost(a.token.text, x.hostPattern)) {
+                return !b.token.quoted && b.token.text == *x.hostText;
+            }
+            return SameToken(a.token, b.token);
+        case KvEventKind::kValue:
+            if (a.condition != b.condition || a.trailingCondition != b.trailingCondition) {
+                return false;
+            }
+            if (cmKey && x.kind == ConfigChange::Kind::kPin) {
+                return b.token.quoted && b.token.text == x.endpoints;
+            }
+            return SameToken(a.token, b.token);
+        case KvEventKind::kOpen:
+            return a.condition == b.condition;
+        default:  // kClose, kEnd
+            return true;
+    }
+}
+
+// After a mismatch: whether the old text reads at all decides what it means.
+Verdict Drain(steam::KvReader& before) {
+    for (;;) {
+        const steam::KvEventKind kind = before.Next().kind;
+        if (kind == steam::KvEventKind::kEnd) return Verdict::kDiffers;
+        if (kind == steam::KvEventKind::kBad) return Verdict::kInputUnread;
+    }
+}
+
+// Reads past the rest of the node whose key was just read; false when the text
+// stops reading inside it.
+bool SkipNode(steam::KvReader& reader) {
+    using steam::KvEventKind;
+    int depth = 0;
+    for (;;) {
+        switch (reader.Next().kind) {
+            case KvEventKind::kValue:
+                if (depth == 0) return true;
+                break;
+            case KvEventKind::kOpen:
+                ++depth;
+                break;
+            case KvEventKind::kClose:
+                if (--depth == 0) return true;
+                break;
+            case KvEventKind::kKey:
+                break;
+            default:
+                return false;
+        }
+    }
+}
+
+// The inserted pair: "CM" and the endpoints, both quoted, with no conditions.
+bool ReadsInsertedPair(steam::KvReader& after, std::string_view endpoints) {
+    const steam::KvEvent key = after.Next();
+    if (key.kind != steam::KvEventKind::kKey || !key.token.quoted || !IsCmKey(key.token.text)) {
+        return false;
+    }
+    const steam::KvEvent value = after.Next();
+    return value.kind == steam::KvEventKind::kValue && value.token.quoted &&
+           value.token.text == endpoints && value.condition.empty() &&
+           value.trailingCondition.empty();
+}
+
+// Walks both texts' events side by side, once each, with no tree in memory: the
+// old node that an unpin removes is read past, everything else must pair up with
+// the new text's next event as the change says.
+Verdict CheckTree(std::string_view before, std::string_view after, const Expectation& x) {
+    using steam::KvEventKind;
+    steam::KvReader oldText(before);
+    steam::KvReader newText(after);
+    bool cmKey = false;
+    for (;;) {
+        const steam::KvEvent a = oldText.Next();
+        if (a.kind == KvEventKind::kBad) return Verdict::kInputUnread;
+        if (a.kind == KvEventKind::kKey && x.kind == ConfigChange::Kind::kUnpin &&
+            (IsCmKey(a.token.text) || HoldsHost(a.token.text, x.hostPattern))) {
+            if (!SkipNode(oldText)) return Verdict::kInputUnread;
+            continue;
+        }
+        if (!Matches(a, newText.Next(), x, cmKey)) return Drain(oldText);
+        if (a.kind == KvEventKind::kEnd) return Verdict::kAsAsked;
+        if (a.kind == KvEventKind::kKey) cmKey = IsCmKey(a.token.text);
+        if (a.kind == KvEventKind::kOpen && a.token.offset == x.insertedAfter &&
+            !ReadsInsertedPair(newText, x.endpoints)) {
+            return Drain(oldText);
+        }
+    }
+}
+
+ConfigPlan Checked(std::string_view before, std::string after, const Expectation& x) {
+    ConfigPlan plan;
+    if (CheckTree(before, after, x) == Verdict::kDiffers) {
+        plan.outcome = ConfigPlan::Outcome::kUnsafeShape;
+        return plan;
+    }
+    plan.outcome = ConfigPlan::Outcome::kRewrite;
+    plan.bytes = std::move(after);
+    return plan;
+}
+
+// ---- Where a pin puts a CM line that is not there ----
+
+constexpr std::string_view kFreshHead =
+    "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{"
+    "\n";
+constexpr std::string_view kFreshTail = "\t\t\t}\n\t\t}\n\t}\n}\n";
+
+struct CmPlace {
+    std::size_t open;      // the Steam block's "{"
+    std::size_t insertAt;  // the start of the line after it
+};
+
+// The Steam block as Steam finds it, when its key is alone on its line (quoted, no
+// condition) and its "{" alone on the next; blanks and CRs around them aside.
+std::optional<CmPlace> FindCmPlace(std::string_view text) {
+    const std::optional<steam::KvTree> tree = steam::ReadKeyValues(text);
+    if (!tree) return std::nullopt;
+    const std::optional<std::size_t> found =
+        steam::FindBlock(*tree, {"InstallConfigStore", "Software", "Valve", "Steam"});
+    if (!found) return std::nullopt;
+    const steam::KvNode& steamBlock = tree->nodes[*found];
+    if (!steamBlock.key.quoted || !steamBlock.condition.empty()) return std::nullopt;
+    for (std::size_t p = steamBlock.key.offset; p > 0 && text[p - 1] != '\n'; --p) {
+        if (!IsSpaceOrTab(text[p - 1])) return std::nullopt;
+    }
+    int lineEnds = 0;
+    for (std::size_t p = steamBlock.key.end; p < steamBlock.value.offset; ++p) {
+        if (text[p] == '\n') {
+            ++lineEnds;
+        } else if (!IsSpaceOrTab(text[p]) && text[p] != '\r') {
+            return std::nullopt;
+        }
+    }
+    if (lineEnds != 1) return std::nullopt;
+    std::size_t p = steamBlock.value.end;
+    while (p < text.size() && (IsSpaceOrTab(text[p]) || text[p] == '\r')) ++p;
+    if (p == text.size() || text[p] != '\n') return std::nullopt;
+    return CmPlace{steamBlock.value.offset, p + 1};
+}
+
+bool OnlyBlanks(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+ConfigPlan FreshTree(Expectation x) {
+    std::string tree(kFreshHead);
+    AppendCmLine(x.endpoints, &tree);
+    tree.append(kFreshTail);
+    // Checked as an insertion into the empty tree, so that endpoints which would not
+    // read back as the one value are refused rather than written.
+    const std::string empty = std::string(kFreshHead).append(kFreshTail);
+    x.insertedAfter = kFreshHead.size() - 2;  // the Steam block's "{"
+    ConfigPlan plan;
+    if (CheckTree(empty, tree, x) != Verdict::kAsAsked) {
+        plan.outcome = ConfigPlan::Outcome::kUnsafeShape;
+        return plan;
+    }
+    plan.outcome = ConfigPlan::Outcome::kRewrite;
+    plan.bytes = std::move(tree);
+    return plan;
+}
+
 }  // namespace
 
 std::string RewriteConfigText(std::string_view bytes, std::string_view endpoints,
                               const GbkText* hostText, std::string_view hostPattern) {
-    const char* const text = bytes.data();
-    const std::size_t size = bytes.size();
     std::string out;
-    if (size == 0) return out;
-    out.reserve(size + size / 64 + 64);
-
+    if (bytes.empty()) return out;
+    out.reserve(bytes.size() + bytes.size() / 64 + 64);
     // Copied lines come out as the same bytes they went in as (line, then its LF),
-    // so only the lines holding a pattern need finding: the whole text is searched
-    // for each pattern, and the line around a match is worked out from there. The
-    // bytes between rewritten lines are appended in one piece.
-    const Finder cmFinder(bytes, kCmKeyMarker);
-    const Finder hostFinder(bytes, hostPattern);
-    std::size_t nextCm = cmFinder.Next(0);
-    std::size_t nextHost = hostFinder.Next(0);
-    std::size_t runStart = 0;   // first byte not yet appended
-    std::size_t lineFloor = 0;  // a line starts here; nothing before it is looked at again
-    while (nextCm != gbk::npos || nextHost != gbk::npos) {
-        const std::size_t match = std::min(nextCm, nextHost);
-        std::size_t lineStart = match;
-        while (lineStart > lineFloor && !EndsLine(text, lineStart - 1)) --lineStart;
-        std::size_t lineEnd = match;  // its LF, or the end of the text
-        for (;;) {
-            const void* lf = std::memchr(text + lineEnd, '\n', size - lineEnd);
-            lineEnd = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
-            if (lineEnd == size || StartsCharacter(text, lineEnd)) break;
-            ++lineEnd;
+    // so only the lines holding a pattern need finding. Without host text the host
+    // lines are copied too, so their pattern is not looked for.
+    PatternLines lines(bytes, hostText ? hostPattern : std::string_view());
+    std::size_t runStart = 0;  // first byte not yet appended
+    PatternLines::Line line;
+    while (lines.Next(runStart, &line)) {
+        out.append(bytes.data() + runStart, line.start - runStart);
+        if (line.cm) {
+            AppendCmLine(endpoints, &out);
+        } else {
+            out.append(kHostLineHead).append(*hostText).push_back('\n');
         }
-        const std::size_t next = lineEnd < size ? lineEnd + 1 : size;
-
-        // The first match of each pattern in the line decides; one that runs past
-        // the line's end (a pattern holding an LF) is no match.
-        const bool cmLine = nextCm < lineEnd && nextCm + kCmKeyMarker.size() <= lineEnd;
-        const bool hostLine = nextHost < lineEnd && nextHost + hostPattern.size() <= lineEnd;
-        if (cmLine || hostLine) {
-            out.append(text + runStart, lineStart - runStart);
-            if (cmLine) {
-                out.append(kCmLineHead).append(endpoints).append(kCmLineTail);
-            } else if (hostText) {
-                out.append(kHostLineHead).append(*hostText).push_back('\n');
-            }
-            runStart = next;
-        }
-        lineFloor = next;
-        if (nextCm != gbk::npos && nextCm < next) nextCm = cmFinder.Next(next);
-        if (nextHost != gbk::npos && nextHost < next) nextHost = hostFinder.Next(next);
+        runStart = line.next;
     }
-    out.append(text + runStart, size - runStart);
-    // A copied last line without its LF gets one.
-    if (runStart < size && !EndsLine(text, size - 1)) out.push_back('\n');
+    FinishCopy(bytes, runStart, &out);
     return out;
 }
 
-ConfigRewriter::ConfigRewriter(const IniDocument& catalogue, steam::Notifier& notifier,
-                               std::function<void(unsigned)> wait)
-    : catalogue_(catalogue), notifier_(notifier), wait_(std::move(wait)) {}
+std::string UnpinConfigText(std::string_view bytes, std::string_view hostPattern) {
+    std::string out;
+    if (bytes.empty()) return out;
+    out.reserve(bytes.size() + 1);
+    PatternLines lines(bytes, hostPattern);
+    std::size_t runStart = 0;
+    PatternLines::Line line;
+    while (lines.Next(runStart, &line)) {
+        out.append(bytes.data() + runStart, line.start - runStart);
+        runStart = line.host ? PastHostBlock(bytes.data(), bytes.size(), line.next) : line.next;
+    }
+    FinishCopy(bytes, runStart, &out);
+    return out;
+}
 
-bool ConfigRewriter::Rewrite(const platform::Path& path, const GbkText& region) const {
-    // A read-only file would make the replace below fail; clearing the attribute
-    // first is what lets it through. For a missing file this fails, harmlessly.
-    filestore::SetArchiveOnly(path);
+bool HasCmLine(std::string_view bytes) { return Finder(bytes, kCmKeyMarker).Next(0) != gbk::npos; }
 
+ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const ConfigChange& change,
+                             ConfigFileRole role) {
+    Expectation x;
+    x.kind = change.kind;
+    x.endpoints = change.endpoints;
+    x.hostText = change.hostText ? &*change.hostText : nullptr;
+    x.hostPattern = CmHostPattern();
+
+    ConfigPlan plan;  // kLeaveAlone
+    if (change.kind == ConfigChange::Kind::kUnpin) {
+        if (!bytes) return plan;
+        return Checked(*bytes, UnpinConfigText(*bytes, x.hostPattern), x);
+    }
+    if (!bytes && role == ConfigFileRole::kPendingCopy) return plan;
+    if (!bytes || (role == ConfigFileRole::kMain && OnlyBlanks(*bytes))) return FreshTree(x);
+    if (HasCmLine(*bytes)) {
+        return Checked(*bytes, RewriteConfigText(*bytes, x.endpoints, x.hostText, x.hostPattern),
+                       x);
+    }
+    const std::optional<CmPlace> place = FindCmPlace(*bytes);
+    if (!place) {
+        plan.outcome = ConfigPlan::Outcome::kNoPlaceForPin;
+        return plan;
+    }
+    std::string inserted;
+    inserted.reserve(bytes->size() + kCmLineHead.size() + x.endpoints.size() + 2);
+    inserted.append(bytes->substr(0, place->insertAt));
+    AppendCmLine(x.endpoints, &inserted);
+    inserted.append(bytes->substr(place->insertAt));
+    x.insertedAfter = place->open;
+    return Checked(*bytes, RewriteConfigText(inserted, x.endpoints, x.hostText, x.hostPattern), x);
+}
+
+ConfigRewriter::ConfigRewriter(steam::Notifier& notifier, std::function<void(unsigned)> wait)
+    : notifier_(notifier), wait_(std::move(wait)) {}
+
+RewriteResult ConfigRewriter::Rewrite(const platform::Path& path, const ConfigChange& change,
+                                      ConfigFileRole role) const {
     std::string bytes;
     const filestore::ReadResult read = RetryBriefLocks(
         [&] { return filestore::ReadWholeFile(path, &bytes); },
@@ -167,23 +507,42 @@ bool ConfigRewriter::Rewrite(const platform::Path& path, const GbkText& region) 
         wait_);
     if (read.status == filestore::ReadStatus::kFailed) {
         // The file is there but unreadable (held open without sharing, a folder, no
-        // access): writing our empty reading of it back would wipe the user's config.
+        // access): writing our reading of it back would wipe the user's config.
         notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
-        return false;
+        return RewriteResult::kWriteFailed;
     }
 
-    const GbkText endpoints = catalogue_.GetValue(kCatalogueSection, region);
-    const char* host = FindCmHost(region);
-    const GbkText hostText = host ? host : "";
-    const std::string rewritten =
-        RewriteConfigText(bytes, endpoints, host ? &hostText : nullptr, CmHostPattern());
+    const bool exists = read.status == filestore::ReadStatus::kOk;
+    const ConfigPlan plan = PlanConfigRewrite(
+        exists ? std::optional<std::string_view>(bytes) : std::nullopt, change, role);
+    switch (plan.outcome) {
+        case ConfigPlan::Outcome::kLeaveAlone:
+            return RewriteResult::kLeftAlone;
+        case ConfigPlan::Outcome::kNoPlaceForPin:
+            // A pending copy is a passing state of Steam's; config.vdf is the file the
+            // user knows, and one message for it says enough.
+            if (role == ConfigFileRole::kMain) {
+                notifier_.Show(kNoPlaceText, kPinFailedTitle, steam::kStyleInformation);
+            }
+            return RewriteResult::kNoPlaceForPin;
+        case ConfigPlan::Outcome::kUnsafeShape:
+            notifier_.Show(kUnsafeShapeText, kPinFailedTitle, steam::kStyleInformation);
+            return RewriteResult::kUnsafeShape;
+        case ConfigPlan::Outcome::kRewrite:
+            break;
+    }
+
+    // A read-only file would make the replace below fail; clearing the attribute
+    // first is what lets it through. It is cleared only now, so that a file left
+    // as it was keeps its attributes too. For a missing file this fails, harmlessly.
+    filestore::SetArchiveOnly(path);
     const filestore::WriteResult written = RetryBriefLocks(
-        [&] { return filestore::ReplaceWholeFile(path, rewritten); },
+        [&] { return filestore::ReplaceWholeFile(path, plan.bytes); },
         [](const filestore::WriteResult& r) { return !r.ok() && filestore::IsBriefLock(r.error); },
         wait_);
     if (!written) {
         notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
-        return false;
+        return RewriteResult::kWriteFailed;
     }
-    return true;
+    return RewriteResult::kRewritten;
 }

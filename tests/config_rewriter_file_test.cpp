@@ -1,6 +1,7 @@
-// ConfigRewriter on real files in a temporary folder: the rewrite with the built-in
-// catalogue, read-only and missing files, and failures that must leave the file
-// as it was and show the write-failure message.
+// ConfigRewriter on real files in a temporary folder: pins from the built-in
+// catalogue and unpins, read-only and missing files, files it must not change (no
+// place for the CM line, a shape it does not rewrite) and failures that must leave
+// the file as it was and show the write-failure message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,9 +42,21 @@ class ConfigRewriterFile : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(catalogue_.LoadText(GbkText(ServerCatalogue()))); }
 
-    bool Rewrite(const platform::Path& path, const GbkText& region) {
-        return ConfigRewriter(catalogue_, notifier_, [this](unsigned ms) { waits_.push_back(ms); })
-            .Rewrite(path, region);
+    // The change a pin to region asks for, as the start run builds it.
+    ConfigChange PinTo(const GbkText& region) const {
+        ConfigChange change;
+        change.endpoints = catalogue_.GetValue(kCatalogueSection, region);
+        if (const char* host = FindCmHost(region)) change.hostText = GbkText(host);
+        return change;
+    }
+
+    RewriteResult Rewrite(const platform::Path& path, const ConfigChange& change,
+                          ConfigFileRole role = ConfigFileRole::kMain) {
+        return ConfigRewriter(notifier_, [this](unsigned ms) { waits_.push_back(ms); })
+            .Rewrite(path, change, role);
+    }
+    RewriteResult Rewrite(const platform::Path& path, const GbkText& region) {
+        return Rewrite(path, PinTo(region));
     }
 
     // Exactly one write-failure message, with its exact texts and style.
@@ -54,7 +67,20 @@ class ConfigRewriterFile : public testing::Test {
         EXPECT_EQ(notifier_.shown[0].style, 64u);
     }
 
+    // Exactly one pin-failure message with this text.
+    void ExpectPinFailedShownOnce(const char* utf8Text) {
+        ASSERT_EQ(notifier_.shown.size(), 1u);
+        EXPECT_EQ(notifier_.shown[0].text, Gbk(utf8Text));
+        EXPECT_EQ(notifier_.shown[0].title, Gbk("固定失败"));
+        EXPECT_EQ(notifier_.shown[0].style, 64u);
+    }
+
     const GbkText kHongKong = Gbk("香港");
+    const ConfigChange kUnpin = [] {
+        ConfigChange change;
+        change.kind = ConfigChange::Kind::kUnpin;
+        return change;
+    }();
     std::vector<unsigned> waits_;  // the waits asked for, in order
     IniDocument catalogue_;
     RecordingNotifier notifier_;
@@ -64,7 +90,7 @@ class ConfigRewriterFile : public testing::Test {
 TEST_F(ConfigRewriterFile, RewritesWithTheBuiltInCatalogue) {
     const platform::Path path = folder_.File("config.vdf");
     WriteBytes(path, ReadFixture("steam", "config.vdf"));
-    Rewrite(path, kHongKong);
+    EXPECT_EQ(Rewrite(path, kHongKong), RewriteResult::kRewritten);
     EXPECT_EQ(ReadBytes(path), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
     EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")})
@@ -75,32 +101,104 @@ TEST_F(ConfigRewriterFile, ReadOnlyFileIsRewrittenAndLeftWritable) {
     const platform::Path path = folder_.File("config.vdf");
     WriteBytes(path, ReadFixture("steam", "config.vdf"));
     SetReadOnly(path);
-    Rewrite(path, kHongKong);
+    EXPECT_EQ(Rewrite(path, kHongKong), RewriteResult::kRewritten);
     EXPECT_EQ(ReadBytes(path), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_FALSE(IsReadOnly(path));
     EXPECT_TRUE(notifier_.shown.empty());
 }
 
-TEST_F(ConfigRewriterFile, RegionOutsideBothTablesEmptiesTheListAndDropsHostLines) {
-    const platform::Path path = folder_.File("config.vdf");
-    WriteBytes(path,
-               "{\n\t\"CM\"\t\t\"1.1.1.1:27017\"\n\t\"cm4-sgp1.cm.steampowered.com:27022\"\n}\n");
-    Rewrite(path, Gbk("火星"));
-    EXPECT_EQ(ReadBytes(path), "{\n\t\t\t\t\"CM\"\t\t\"\"\n}\n");
+TEST_F(ConfigRewriterFile, UnpinTakesTheCmSettingsOut) {
+    const platform::Path main = folder_.File("config.vdf");
+    const platform::Path pending = folder_.File("config.vdf.async_3");
+    WriteBytes(main, ReadFixture("steam", "config.hongkong.vdf"));
+    WriteBytes(pending, ReadFixture("steam", "config.vdf"));
+    EXPECT_EQ(Rewrite(main, kUnpin), RewriteResult::kRewritten);
+    EXPECT_EQ(Rewrite(pending, kUnpin, ConfigFileRole::kPendingCopy), RewriteResult::kRewritten);
+    EXPECT_EQ(ReadBytes(main), ReadFixture("steam", "config.unpinned.vdf"));
+    EXPECT_EQ(ReadBytes(pending), ReadFixture("steam", "config.unpinned.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
 }
 
-TEST_F(ConfigRewriterFile, MissingFileInAnExistingFolderBecomesEmpty) {
-    const platform::Path path = folder_.File("config.vdf.async_17");
-    Rewrite(path, kHongKong);
-    ASSERT_TRUE(fs::is_regular_file(ToFsPath(path)));
-    EXPECT_EQ(fs::file_size(ToFsPath(path)), 0u);
+TEST_F(ConfigRewriterFile, RegionOutsideBothTablesEmptiesTheListAndKeepsHostLines) {
+    const platform::Path path = folder_.File("config.vdf");
+    const std::string original = ReadFixture("steam", "config.vdf");
+    WriteBytes(path, original);
+    EXPECT_EQ(Rewrite(path, Gbk("火星")), RewriteResult::kRewritten);
+    const std::string oldCm = "\"155.133.248.34:27017;162.254.196.67:27018;162.254.196.68:27019\"";
+    std::string expected = original;
+    expected.replace(expected.find(oldCm), oldCm.size(), "\"\"");
+    EXPECT_EQ(ReadBytes(path), expected);
     EXPECT_TRUE(notifier_.shown.empty());
+}
+
+// config.vdf missing from its folder, or empty, gets the fresh tree for a pin; a
+// pending copy that vanished since the folder was listed is not made, and an unpin
+// makes nothing.
+TEST_F(ConfigRewriterFile, MissingOrEmptyFiles) {
+    const GbkText endpoints = PinTo(kHongKong).endpoints;
+    const std::string fresh =
+        "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
+        "\t\t\t{\n\t\t\t\t\"CM\"\t\t\"" +
+        endpoints + "\"\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    const platform::Path main = folder_.File("config.vdf");
+    EXPECT_EQ(Rewrite(main, kUnpin), RewriteResult::kLeftAlone);
+    EXPECT_FALSE(testfiles::Exists(main));
+    EXPECT_EQ(Rewrite(main, kHongKong), RewriteResult::kRewritten);
+    EXPECT_EQ(ReadBytes(main), fresh);
+    WriteBytes(main, "\r\n \t\n");
+    EXPECT_EQ(Rewrite(main, kHongKong), RewriteResult::kRewritten);
+    EXPECT_EQ(ReadBytes(main), fresh);
+
+    const platform::Path pending = folder_.File("config.vdf.async_17");
+    EXPECT_EQ(Rewrite(pending, PinTo(kHongKong), ConfigFileRole::kPendingCopy),
+              RewriteResult::kLeftAlone);
+    EXPECT_FALSE(testfiles::Exists(pending));
+    EXPECT_TRUE(notifier_.shown.empty());
+}
+
+// Neither a CM line nor the Steam block: config.vdf is left as it was, with the
+// pin-failure message; a pending copy is left as it was without one.
+TEST_F(ConfigRewriterFile, NoPlaceForTheCmLine) {
+    const std::string noBlock = "\"InstallConfigStore\"\n{\n\t\"Music\"\n\t{\n\t}\n}\n";
+    const platform::Path main = folder_.File("config.vdf");
+    const platform::Path pending = folder_.File("config.vdf.async");
+    WriteBytes(main, noBlock);
+    WriteBytes(pending, "");
+    SetReadOnly(pending);
+    EXPECT_EQ(Rewrite(pending, PinTo(kHongKong), ConfigFileRole::kPendingCopy),
+              RewriteResult::kNoPlaceForPin);
+    EXPECT_TRUE(notifier_.shown.empty());
+    EXPECT_EQ(ReadBytes(pending), "");
+    EXPECT_TRUE(IsReadOnly(pending)) << "a file left as it was keeps its attributes";
+    EXPECT_EQ(Rewrite(main, kHongKong), RewriteResult::kNoPlaceForPin);
+    ExpectPinFailedShownOnce("未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动.");
+    EXPECT_EQ(ReadBytes(main), noBlock);
+}
+
+// A file the line rule would damage keeps its bytes and its read-only attribute,
+// and the user is told, for a pin and for an unpin.
+TEST_F(ConfigRewriterFile, ShapeItDoesNotRewriteIsLeftAsItWas) {
+    const std::string oneLine =
+        "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { \"CM\" \"1.1.1.1:27017\" "
+        "\"a\" \"1\" } } } }\n";
+    const platform::Path path = folder_.File("config.vdf");
+    for (const ConfigChange& change : {PinTo(kHongKong), kUnpin}) {
+        notifier_.shown.clear();
+        WriteBytes(path, oneLine);
+        SetReadOnly(path);
+        EXPECT_EQ(Rewrite(path, change), RewriteResult::kUnsafeShape);
+        ExpectPinFailedShownOnce("配置文件的格式本程序不能安全改写,文件未改动.");
+        EXPECT_EQ(ReadBytes(path), oneLine);
+        EXPECT_TRUE(IsReadOnly(path));
+        SetReadOnly(path, false);
+    }
+    EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")});
 }
 
 TEST_F(ConfigRewriterFile, MissingFolderShowsTheMessageAndCreatesNothing) {
     const platform::Path missing = folder_.File("nofolder");
-    Rewrite(FromFsPath(ToFsPath(missing) / "config.vdf"), kHongKong);
+    EXPECT_EQ(Rewrite(FromFsPath(ToFsPath(missing) / "config.vdf"), kHongKong),
+              RewriteResult::kWriteFailed);
     ExpectWriteFailedShownOnce();
     EXPECT_FALSE(fs::exists(ToFsPath(missing)));
     EXPECT_TRUE(folder_.Names().empty());
@@ -109,7 +207,8 @@ TEST_F(ConfigRewriterFile, MissingFolderShowsTheMessageAndCreatesNothing) {
 TEST_F(ConfigRewriterFile, FolderPathThatIsAFileShowsTheMessage) {
     const platform::Path notAFolder = folder_.File("steam");
     WriteBytes(notAFolder, "plain file\n");
-    Rewrite(FromFsPath(ToFsPath(notAFolder) / "config.vdf"), kHongKong);
+    EXPECT_EQ(Rewrite(FromFsPath(ToFsPath(notAFolder) / "config.vdf"), kHongKong),
+              RewriteResult::kWriteFailed);
     ExpectWriteFailedShownOnce();
     EXPECT_EQ(ReadBytes(notAFolder), "plain file\n");
     EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("steam")});
@@ -121,7 +220,7 @@ TEST_F(ConfigRewriterFile, FolderPathThatIsAFileShowsTheMessage) {
 TEST_F(ConfigRewriterFile, PathThatCannotBeOpenedIsNotReplaced) {
     const platform::Path path = folder_.File("config.vdf");
     ASSERT_EQ(symlink("config.vdf", path.c_str()), 0);
-    Rewrite(path, kHongKong);
+    EXPECT_EQ(Rewrite(path, kHongKong), RewriteResult::kWriteFailed);
     ExpectWriteFailedShownOnce();
     EXPECT_TRUE(fs::is_symlink(ToFsPath(path)));
     EXPECT_EQ(fs::read_symlink(ToFsPath(path)), fs::path("config.vdf"));
@@ -143,7 +242,7 @@ TEST_F(ConfigRewriterFile, FileTooLargeToReadIsNotReplaced) {
         ASSERT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
         ASSERT_TRUE(SetEndOfFile(file.Get()));
     }
-    Rewrite(path, kHongKong);
+    EXPECT_EQ(Rewrite(path, kHongKong), RewriteResult::kWriteFailed);
     ExpectWriteFailedShownOnce();
     EXPECT_EQ(fs::file_size(ToFsPath(path)), static_cast<std::uintmax_t>(kSize));
     EXPECT_EQ(folder_.Names(), std::vector<platform::Path>{platform::AsciiPath("config.vdf")});

@@ -1,5 +1,5 @@
-// The CM line transform of Steam's config files: line splitting with two-byte
-// characters, the rewrite rules, and a real-looking config.vdf.
+// The CM line transforms of Steam's config files, pin and unpin: line splitting with
+// two-byte characters, the rules per line, and a real-looking config.vdf.
 #include "steam/config_rewriter.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,11 @@ TEST(RewriteConfigText, RulesPerLine) {
         {"host line", "\t\"cm4-sgp1.cm.steampowered.com:27022\"\r\n", kHostLine},
         {"every host line", "a.cm.steampowered.com:1\nb.cm.steampowered.com:2\n",
          kHostLine + kHostLine},
-        {"host lines removed without host text",
+        {"host lines kept without host text",
          "{\n\t\"cm4-sgp1.cm.steampowered.com:27022\"\n\t\"CM\"\t\"x\"\n}\n",
-         "{\n" + kCmLine + "}\n", false},
+         "{\n\t\"cm4-sgp1.cm.steampowered.com:27022\"\n" + kCmLine + "}\n", false},
+        {"host line without LF gets one, without host text", "a.cm.steampowered.com:1",
+         "a.cm.steampowered.com:1\n", false},
         {"host pattern needs its colon", "\"cm.steampowered.com\"\nx.cm.steampowered.com\n",
          "\"cm.steampowered.com\"\nx.cm.steampowered.com\n"},
         {"host pattern is case-sensitive", "a.CM.steampowered.com:1\n",
@@ -76,8 +78,8 @@ TEST(RewriteConfigText, StepsOverTwoByteCharacters) {
         {"joined line with CM becomes one CM line", "x\n\t\xB0\n\t\"CM\"\t\"v\"\nz\n",
          "x\n" + kCmLine + "z\n"},
         {"joined line with a host", "\xC4\n\t\"a.cm.steampowered.com:1\"\n", kHostLine},
-        {"joined line with a host, no host text", "\xC4\n\"a.cm.steampowered.com:1\"\nz\n", "z\n",
-         false},
+        {"joined line with a host, no host text", "\xC4\n\"a.cm.steampowered.com:1\"\nz\n",
+         "\xC4\n\"a.cm.steampowered.com:1\"\nz\n", false},
         // B0 B1 is a character, B2 0A the next: the LF joins.
         {"odd run of high bytes joins", "\xB0\xB1\xB2\n\"CM\"\n", kCmLine},
         // B0 A1 is a character; the LF after it ends the line.
@@ -129,10 +131,10 @@ TEST(RewriteConfigText, Idempotent) {
     EXPECT_EQ(Rewrite(noHost, false), noHost);
 }
 
-// The transform skips the character stepping on all-ASCII lines and copies runs of
-// unchanged lines in one piece. Check it against the plain line-by-line reading of
-// the rules on random texts made of the bytes that matter.
-std::string ReferenceRewrite(std::string_view text, bool withHost) {
+// The transforms skip the character stepping on all-ASCII lines and copy runs of
+// unchanged lines in one piece. Check them against the plain line-by-line reading
+// of the rules on random texts made of the bytes that matter.
+std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0, i = 0;
     while (i < text.size()) {
@@ -144,12 +146,16 @@ std::string ReferenceRewrite(std::string_view text, bool withHost) {
         }
     }
     if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string ReferenceRewrite(std::string_view text, bool withHost) {
     std::string out;
-    for (std::string_view line : lines) {
+    for (std::string_view line : Lines(text)) {
         if (gbk::Contains(line, "\"CM\"")) {
             out += kCmLine;
-        } else if (gbk::Contains(line, kPattern)) {
-            if (withHost) out += kHostLine;
+        } else if (withHost && gbk::Contains(line, kPattern)) {
+            out += kHostLine;
         } else {
             out.append(line).push_back('\n');
         }
@@ -157,35 +163,146 @@ std::string ReferenceRewrite(std::string_view text, bool withHost) {
     return out;
 }
 
-TEST(RewriteConfigText, MatchesLineByLineReadingOnRandomTexts) {
-    const std::string pieces[] = {"\n",
-                                  "\r\n",
-                                  "\"",
-                                  "CM",
-                                  "\"CM\"",
-                                  "\t",
-                                  "abc",
-                                  "\xB0",
-                                  "\xB0\xA1",
-                                  "\xC4",
-                                  "\0"s,
-                                  "x"s,
-                                  ".cm.steampowered.com:",
-                                  "\"CMx\"",
-                                  "\"C",
-                                  "M\"",
-                                  ":",
-                                  ".cm.steampowered.com",
-                                  "\xB0\n"};
-    std::mt19937 random(20240607);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+// '{' or '}' for a line that is that brace once one final CR and the spaces and
+// TABs around it are gone.
+char Brace(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return 0;
+    line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    return line == "{" || line == "}" ? line[0] : 0;
+}
+
+std::string ReferenceUnpin(std::string_view text) {
+    const std::vector<std::string_view> lines = Lines(text);
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (gbk::Contains(lines[i], kPattern)) {
+            if (i + 1 < lines.size() && Brace(lines[i + 1]) == '{') {
+                int depth = 0;
+                for (++i; i < lines.size(); ++i) {
+                    if (Brace(lines[i]) == '{') ++depth;
+                    if (Brace(lines[i]) == '}' && --depth == 0) break;
+                }
+            }
+        } else if (!gbk::Contains(lines[i], "\"CM\"")) {
+            out.append(lines[i]).push_back('\n');
+        }
+    }
+    return out;
+}
+
+const std::string kRandomPieces[] = {"\n",
+                                     "\r\n",
+                                     "\"",
+                                     "CM",
+                                     "\"CM\"",
+                                     "\t",
+                                     "abc",
+                                     "\xB0",
+                                     "\xB0\xA1",
+                                     "\xC4",
+                                     "\0"s,
+                                     "x"s,
+                                     ".cm.steampowered.com:",
+                                     "\"CMx\"",
+                                     "\"C",
+                                     "M\"",
+                                     ":",
+                                     ".cm.steampowered.com",
+                                     "\xB0\n",
+                                     "{",
+                                     "}",
+                                     "\n{\n",
+                                     "\n}\n",
+                                     " \t",
+                                     "\r"};
+
+std::string RandomText(std::mt19937& random) {
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kRandomPieces) - 1);
     std::uniform_int_distribution<int> length(0, 40);
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += kRandomPieces[pick(random)];
+    return text;
+}
+
+TEST(RewriteConfigText, MatchesLineByLineReadingOnRandomTexts) {
+    std::mt19937 random(20240607);
     for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        for (int n = length(random); n > 0; --n) text += pieces[pick(random)];
+        const std::string text = RandomText(random);
         const bool withHost = round % 3 != 0;
         ASSERT_EQ(Rewrite(text, withHost), ReferenceRewrite(text, withHost))
             << testing::PrintToString(text);
+    }
+}
+
+std::string Unpin(const std::string& text) { return UnpinConfigText(text, kPattern); }
+
+TEST(UnpinConfigText, RulesPerLine) {
+    const Case cases[] = {
+        {"empty text", "", ""},
+        {"lines without a pattern are copied", "a\r\n\n\t\"b\"\t\"c\"\n",
+         "a\r\n\n\t\"b\"\t\"c\"\n"},
+        {"last line gets its LF", "a\nb", "a\nb\n"},
+        {"CM line goes", "a\n\t\t\t\t\"CM\"\t\t\"1.2.3.4:27017\"\r\nb\n", "a\nb\n"},
+        {"every CM line, the marker anywhere", "x\"CM\"\nb\n\"CM\"", "b\n"},
+        {"a CM line takes no block along", "\"CM\"\n{\n\"a\"\t\"b\"\n}\n", "{\n\"a\"\t\"b\"\n}\n"},
+        {"CMx and cm are other keys", "\"CMx\"\t\"1\"\n\"cm\"\t\"2\"\n",
+         "\"CMx\"\t\"1\"\n\"cm\"\t\"2\"\n"},
+        {"host line without a block", "a\n\"h.cm.steampowered.com:1\"\t\"v\"\nb\n", "a\nb\n"},
+        {"host block up to its closing line",
+         "a\n\t\"h.cm.steampowered.com:1\"\n\t{\n\t\t\"x\"\t\"1\"\n\t}\nb\n", "a\nb\n"},
+        {"nested brace lines are counted",
+         "\"h.cm.steampowered.com:1\"\n{\n\"s\"\n{\n}\n\"t\"\n{\n{\n}\n}\n}\nz\n", "z\n"},
+        {"brace lines without blanks and one CR",
+         "\"h.cm.steampowered.com:1\"\r\n \t{ \r\n\"x\"\t\"1\"\r\n\t} \t\r\nz\r\n", "z\r\n"},
+        {"two CRs make no brace line", "\"h.cm.steampowered.com:1\"\n{\r\r\n}\nz\n",
+         "{\r\r\n}\nz\n"},
+        {"a brace with more on its line is no brace line",
+         "\"h.cm.steampowered.com:1\"\n{ \"x\" \"1\" }\nz\n", "{ \"x\" \"1\" }\nz\n"},
+        {"braces inside lines are not counted",
+         "\"h.cm.steampowered.com:1\"\n{\n\"a\" { \"b\" \"c\" }\n}\nz\n", "z\n"},
+        {"a block that never closes goes to the end", "a\n\"h.cm.steampowered.com:1\"\n{\n\"x\"\n",
+         "a\n"},
+        {"lines in the block go whatever they hold",
+         "\"h.cm.steampowered.com:1\"\n{\n\"CM\"\t\"x\"\n\"k\"\t\"a.cm.steampowered.com:2\"\n}"
+         "\nz\n",
+         "z\n"},
+        {"host line after host line",
+         "\"a.cm.steampowered.com:1\"\n\"b.cm.steampowered.com:2\"\n{\n}\nz\n", "z\n"},
+        {"a host line holding CM takes its block too",
+         "\"CM\"\t\"h.cm.steampowered.com:1\"\n{\n}\nz\n", "z\n"},
+        {"host line at the end", "a\n\"h.cm.steampowered.com:1\"", "a\n"},
+        {"opening brace as the last line", "\"h.cm.steampowered.com:1\"\n{", ""},
+        {"NUL bytes are kept", "a\0\n\"CM\"\nb\0"s, "a\0\nb\0\n"s},
+        // B0 0A is one character: its LF does not end the line.
+        {"joined line with a host goes whole", "\xC4\n\"a.cm.steampowered.com:1\"\nz\n", "z\n"},
+        {"no match at a trail byte", "\xB0\"CM\"\n", "\xB0\"CM\"\n"},
+        {"a joined LF hides the brace line", "\"a.cm.steampowered.com:1\"\xB0\n{\n}\nz\n",
+         "}\nz\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Unpin(c.in), c.out) << c.name;
+    }
+}
+
+// The fixture without its CM line and its two host blocks; pinning first changes
+// nothing in the result.
+TEST(UnpinConfigText, RealisticConfigVdf) {
+    const std::string input = testfiles::ReadFixture("steam", "config.vdf");
+    const std::string expected = testfiles::ReadFixture("steam", "config.unpinned.vdf");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Unpin(input), expected);
+    EXPECT_EQ(Unpin(Rewrite(input)), expected);
+    EXPECT_EQ(Unpin(expected), expected);
+}
+
+TEST(UnpinConfigText, MatchesLineByLineReadingOnRandomTexts) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = RandomText(random);
+        ASSERT_EQ(Unpin(text), ReferenceUnpin(text)) << testing::PrintToString(text);
+        EXPECT_FALSE(HasCmLine(Unpin(Rewrite(text)))) << testing::PrintToString(text);
     }
 }
 

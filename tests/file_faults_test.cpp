@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,9 +93,18 @@ class FileFaults : public testing::Test {
     }
     void TearDown() override { filestore::ResetSyscalls(); }
 
+    ConfigChange HongKong() const {
+        ConfigChange change;
+        change.endpoints = catalogue_.GetValue(kCatalogueSection, Gbk("香港"));
+        change.hostText = GbkText(FindCmHost(Gbk("香港")));
+        return change;
+    }
+    bool Rewrite(const std::function<void(unsigned)>& wait) {
+        return ConfigRewriter(notifier_, wait).Rewrite(path_, HongKong(), ConfigFileRole::kMain) ==
+               RewriteResult::kRewritten;
+    }
     bool Rewrite() {
-        return ConfigRewriter(catalogue_, notifier_, [this](unsigned ms) { waits_.push_back(ms); })
-            .Rewrite(path_, Gbk("香港"));
+        return Rewrite([this](unsigned ms) { waits_.push_back(ms); });
     }
     void ExpectUntouchedAndTold() {
         EXPECT_EQ(ReadBytes(path_), original_);
@@ -202,9 +212,7 @@ void Sleep(std::vector<unsigned>* waits, unsigned ms) {
 TEST_F(FileFaults, AFileHeldForAMomentIsWaitedForAndRewrittenExactly) {
     {
         Holder holder(path_, std::chrono::milliseconds(1000));
-        EXPECT_TRUE(ConfigRewriter(catalogue_, notifier_, [this](unsigned ms) {
-                        Sleep(&waits_, ms);
-                    }).Rewrite(path_, Gbk("香港")));
+        EXPECT_TRUE(Rewrite([this](unsigned ms) { Sleep(&waits_, ms); }));
     }
     EXPECT_EQ(ReadBytes(path_), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
@@ -235,13 +243,13 @@ TEST_F(FileFaults, AReplaceBlockedForAMomentIsRetriedToo) {
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     std::atomic<bool> released{false};
-    const bool ok = ConfigRewriter(catalogue_, notifier_, [&](unsigned ms) {
-                        waits_.push_back(ms);
-                        if (waits_.size() == 3) {
-                            held.Reset();
-                            released = true;
-                        }
-                    }).Rewrite(path_, Gbk("香港"));
+    const bool ok = Rewrite([&](unsigned ms) {
+        waits_.push_back(ms);
+        if (waits_.size() == 3) {
+            held.Reset();
+            released = true;
+        }
+    });
     EXPECT_TRUE(ok);
     EXPECT_TRUE(released);
     EXPECT_EQ(waits_.size(), 3u);

@@ -1,6 +1,8 @@
-# Steam configuration rewriting: the line transform and the file step.
+# Steam configuration rewriting: the KeyValues reader, the line transforms, the
+# decision with its tree check, and the file step.
 varnock_add_test(config_rewriter_tests
-  SOURCES config_rewriter_test.cpp config_rewriter_file_test.cpp
+  SOURCES keyvalues_test.cpp config_rewriter_test.cpp config_plan_test.cpp
+          config_rewriter_file_test.cpp
   LIBS varnock_steam)
 
 # The rewriter against a plain copy of the same file.

@@ -32,6 +32,7 @@ class WinSteamSystem : public SteamSystem {
     bool Launch(const Path& program, const Path& workingFolder, const Path& commandLine) override;
 
   private:
+    const IniDocument& catalogue_;
     ConfigRewriter rewriter_;
     std::function<void()> dispatchPending_;
     // The shutdown request's own process: a steam.exe too, waited for with the

@@ -126,7 +126,7 @@ void BM_PlainCopy(benchmark::State& state) {
     const GbkText target = Folder().Path("copy.vdf");
     for (auto _ : state) {
         std::string bytes;  // a fresh buffer, as one rewrite has
-        if (filestore::ReadWholeFile(source, &bytes) != filestore::ReadStatus::kOk ||
+        if (filestore::ReadWholeFile(source, &bytes).status != filestore::ReadStatus::kOk ||
             !filestore::ReplaceWholeFile(target, bytes)) {
             state.SkipWithError("copy failed");
             break;
@@ -165,7 +165,7 @@ void BM_Rewrite(benchmark::State& state) {
     IniDocument catalogue;
     catalogue.LoadText(GbkText(ServerCatalogue()));
     QuietNotifier notifier;
-    const ConfigRewriter rewriter(catalogue, notifier);
+    const ConfigRewriter rewriter(catalogue, notifier, [](unsigned) {});
     for (auto _ : state) rewriter.Rewrite(path, kHongKong);
     if (notifier.shown) state.SkipWithError("rewrite failed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
