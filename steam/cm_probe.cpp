@@ -16,13 +16,12 @@ constexpr char kCurrentPinText[] = " \xB5\xB1\xC7\xB0";  // " 当前"
 
 }  // namespace
 
-ProbePlan BuildProbePlan(const IniDocument& catalogue) {
+ProbePlan BuildProbePlan(const RegionCatalogue& catalogue) {
     ProbePlan plan;
-    catalogue.ListKeys(kCatalogueSection, &plan.regions);
+    for (const Region& r : catalogue.Regions()) plan.regions.push_back(r.name);
     for (std::size_t region = 0; region < plan.regions.size(); ++region) {
-        const GbkText list = catalogue.GetValue(kCatalogueSection, plan.regions[region]);
         const std::size_t firstOfRegion = plan.targets.size();
-        for (std::string_view item : SplitEndpointList(list)) {
+        for (std::string_view item : SplitEndpointList(catalogue.Regions()[region].endpoints)) {
             CmEndpoint endpoint;
             if (!ParseEndpoint(item, &endpoint)) continue;
             const bool seen = std::any_of(

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "settings/gbk_text.h"
-#include "settings/ini_document.h"
 #include "steam/cm_endpoints.h"
+#include "steam/region_catalogue.h"
 
 namespace steam {
 
@@ -27,15 +27,15 @@ struct ProbeTarget {
 };
 
 struct ProbePlan {
-    std::vector<GbkText> regions;      // region keys (CP936), in catalogue order
+    std::vector<GbkText> regions;      // region names (CP936), in catalogue order
     std::vector<ProbeTarget> targets;  // grouped by region, addresses in list order
 };
 
-// One target per distinct address of every region of the catalogue's Server section,
+// One target per distinct address of every region of the catalogue,
 // on the first port the region's list gives that address. Items that do not parse
 // as an IPv4 endpoint are skipped; a region with none keeps its place with no target.
 // For the built-in catalogue: 9 regions, 27 targets.
-ProbePlan BuildProbePlan(const IniDocument& catalogue);
+ProbePlan BuildProbePlan(const RegionCatalogue& catalogue);
 
 // The targets' endpoints in target order: what the prober gets, so an outcome's
 // index is the target's index.

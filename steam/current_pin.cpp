@@ -53,22 +53,19 @@ std::optional<std::string_view> FindCmValue(std::string_view configBytes) {
 }
 
 std::optional<GbkText> FindPinnedRegion(std::string_view configBytes,
-                                        const IniDocument& catalogue) {
+                                        const RegionCatalogue& catalogue) {
     const std::optional<std::string_view> value = FindCmValue(configBytes);
     if (!value) return std::nullopt;
     const std::vector<std::string_view> pinned = SortedSet(*value);
     if (pinned.empty()) return std::nullopt;
-    std::vector<GbkText> regions;
-    catalogue.ListKeys(kCatalogueSection, &regions);
-    for (const GbkText& region : regions) {
-        const GbkText list = catalogue.GetValue(kCatalogueSection, region);
-        if (SortedSet(list) == pinned) return region;
+    for (const Region& region : catalogue.Regions()) {
+        if (SortedSet(region.endpoints) == pinned) return region.name;
     }
     return std::nullopt;
 }
 
 std::optional<GbkText> ReadPinnedRegion(const platform::Path& configPath,
-                                        const IniDocument& catalogue) {
+                                        const RegionCatalogue& catalogue) {
     std::string bytes;
     if (filestore::ReadWholeFile(configPath, &bytes).status != filestore::ReadStatus::kOk) {
         return std::nullopt;

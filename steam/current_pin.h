@@ -7,7 +7,7 @@
 
 #include "platform/path.h"
 #include "settings/gbk_text.h"
-#include "settings/ini_document.h"
+#include "steam/region_catalogue.h"
 
 namespace steam {
 
@@ -18,18 +18,19 @@ namespace steam {
 // "CMWebSocket" or "cm" are other keys. Steam writes the key once, in its Steam block.
 std::optional<std::string_view> FindCmValue(std::string_view configBytes);
 
-// The key of the catalogue region (its Server section) whose endpoint list equals
+// The name of the catalogue region whose endpoint list equals
 // the config's CM value compared as sets: order, repeats, blanks around the items
 // and empty items do not matter, every other byte does. None when the file has no CM
 // line or no region matches (a subset or a superset of a list is no match). An empty
 // list matches nothing.
-std::optional<GbkText> FindPinnedRegion(std::string_view configBytes, const IniDocument& catalogue);
+std::optional<GbkText> FindPinnedRegion(std::string_view configBytes,
+                                        const RegionCatalogue& catalogue);
 
 // Reads config.vdf at configPath (ConfigFileOf the SteamPath value; the file is
 // opened for reading only, sharing reading, writing and deleting, and left as it
 // is) and gives FindPinnedRegion of its bytes. An empty path, a missing or an
 // unreadable file gives none.
 std::optional<GbkText> ReadPinnedRegion(const platform::Path& configPath,
-                                        const IniDocument& catalogue);
+                                        const RegionCatalogue& catalogue);
 
 }  // namespace steam

@@ -90,11 +90,19 @@ bool StopSteam(StartWorkflowHost& host, SteamSystem& system) {
     return system.WaitForSteamToEnd(kTerminationBoundMs, kRestartQuietMs);
 }
 
-RunOutcome Run(StartWorkflowHost& host, SteamSystem& system) {
+RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     steam::Notifier& notifier = host.Notifier();
-    if (!host.HasSelectedRegion()) {
-        notifier.Show(kNoRegionText, GbkText(), kStyleNone);
-        return RunOutcome::kNoRegion;
+    ConfigChange change;
+    if (kind == RunKind::kUnpin) {
+        change.kind = ConfigChange::Kind::kUnpin;
+    } else {
+        const std::optional<Region> region = host.SelectedRegion();
+        if (!region) {
+            notifier.Show(kNoRegionText, GbkText(), kStyleNone);
+            return RunOutcome::kNoRegion;
+        }
+        change.endpoints = region->endpoints;
+        change.hostText = region->host;
     }
     BusyScope busy(host);
 
@@ -116,10 +124,11 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system) {
     // The registry is read again at every use, as everywhere in the program.
     const std::vector<Path> names = system.ListFiles(ConfigFolderOf(system.ReadSteamPath()));
     system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
-                         host.SelectedRegion());
+                         change, ConfigFileRole::kMain);
     for (const Path& name : names) {
         if (IsPendingCopy(name)) {
-            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name), host.SelectedRegion());
+            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name), change,
+                                 ConfigFileRole::kPendingCopy);
         }
     }
 
@@ -153,10 +162,10 @@ Path ConfigFileOf(const Path& steamPath, const Path& name) {
 
 bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }
 
-RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system) {
+RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     if (runInProgress) return RunOutcome::kIgnored;
     RunGuard guard;
-    return Run(host, system);
+    return Run(host, system, kind);
 }
 
 }  // namespace steam

@@ -2,9 +2,12 @@
 // configuration files for the selected region and start Steam.
 #pragma once
 
+#include <optional>
+
 #include "platform/path.h"
 #include "settings/gbk_text.h"
 #include "steam/notifier.h"
+#include "steam/region_catalogue.h"
 #include "steam/steam_system.h"
 
 namespace steam {
@@ -13,9 +16,9 @@ namespace steam {
 class StartWorkflowHost {
   public:
     virtual ~StartWorkflowHost() = default;
-    virtual bool HasSelectedRegion() = 0;
-    virtual GbkText SelectedRegion() = 0;  // text of the selected row
-    virtual GbkText LaunchOptions() = 0;   // the launch-options box, exactly as typed
+    // The region of the selected row; none when no row is selected.
+    virtual std::optional<Region> SelectedRegion() = 0;
+    virtual GbkText LaunchOptions() = 0;  // the launch-options box, exactly as typed
     virtual void SaveLaunchOptions(const GbkText& options) = 0;  // into Steam_parameter.ini
     // While busy, the window says what the run is doing (ShowStatus) and its start
     // button is disabled; a run that stops with a message ends busy first.
@@ -25,10 +28,14 @@ class StartWorkflowHost {
     virtual void EndProgram(int exitCode) = 0;  // does not return in the program
 };
 
+// What a run does to Steam's configuration: pin the selected region, or take the
+// pin back so that Steam picks its servers itself.
+enum class RunKind { kPin, kUnpin };
+
 // How a run ended. Every stop but kIgnored has shown its message by then.
 enum class RunOutcome {
     kIgnored,       // a run was already in progress
-    kNoRegion,      // no row selected
+    kNoRegion,      // a pin with no row selected
     kSteamRunning,  // a Steam process was left after the request and the termination
     kNoSteamPath,   // SteamPath is missing
     kLaunchFailed,  // the configuration was rewritten but Steam did not start
@@ -46,7 +53,8 @@ constexpr unsigned kRestartQuietMs = 1000;
 // One run of the start sequence. A call made while a run is in progress (its waits
 // and message boxes dispatch window messages, so the button can be pressed again)
 // is ignored.
-RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system);
+RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system,
+                         RunKind kind = RunKind::kPin);
 
 // The command line Steam is started with: the quoted executable path, one space,
 // the launch options.

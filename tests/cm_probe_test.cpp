@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_catalogue.h"
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "test_files.h"
@@ -26,10 +27,8 @@ constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, st
     return a << 24 | b << 16 | c << 8 | d;
 }
 
-IniDocument Catalogue(const std::string& text) {
-    IniDocument doc;
-    EXPECT_TRUE(doc.LoadText(text));
-    return doc;
+steam::RegionCatalogue Catalogue(const std::string& text) {
+    return testfiles::RegionsFromIni(text);
 }
 
 // --- Endpoint lists

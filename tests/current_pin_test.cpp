@@ -19,8 +19,6 @@ namespace {
 
 using testfiles::Gbk;
 
-using testfiles::BuiltInCatalogue;
-
 std::vector<std::string> Items(const std::string& list) {
     std::vector<std::string> items;
     std::size_t start = 0;
@@ -64,22 +62,20 @@ std::string CmLine(const std::string& value) { return "\t\t\t\t\"CM\"\t\t\"" + v
 // Each region's list in another order (reversed, then turned by one) matches that
 // region and only it.
 TEST(CurrentPin, EveryRegionInAnotherOrder) {
-    std::vector<GbkText> regions;
-    BuiltInCatalogue().ListKeys(kCatalogueSection, &regions);
-    ASSERT_EQ(regions.size(), 9u);
-    for (const GbkText& region : regions) {
-        std::vector<std::string> items =
-            Items(BuiltInCatalogue().GetValue(kCatalogueSection, region));
+    ASSERT_EQ(steam::BuiltInRegions().Size(), 9u);
+    for (const steam::Region& r : steam::BuiltInRegions().Regions()) {
+        const GbkText& region = r.name;
+        std::vector<std::string> items = Items(r.endpoints);
         std::reverse(items.begin(), items.end());
         std::rotate(items.begin(), items.begin() + 1, items.end());
-        EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(Join(items))), BuiltInCatalogue()), region);
+        EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(Join(items))), steam::BuiltInRegions()),
+                  region);
     }
 }
 
 TEST(CurrentPin, ListVariants) {
     const GbkText hongKong = Gbk("香港");
-    const std::vector<std::string> hk =
-        Items(BuiltInCatalogue().GetValue(kCatalogueSection, hongKong));
+    const std::vector<std::string> hk = Items(steam::BuiltInRegions().Find(hongKong)->endpoints);
     ASSERT_EQ(hk.size(), 6u);
     const std::string tokyoFirst = "45.121.186.10:27017";
 
@@ -119,14 +115,15 @@ TEST(CurrentPin, ListVariants) {
          Config(CmLine(tokyoFirst) + "\n" + CmLine(Join(hk))), false},
     };
     for (const Case& c : cases) {
-        const std::optional<GbkText> pinned = steam::FindPinnedRegion(c.config, BuiltInCatalogue());
+        const std::optional<GbkText> pinned =
+            steam::FindPinnedRegion(c.config, steam::BuiltInRegions());
         EXPECT_EQ(pinned, c.matches ? std::optional<GbkText>(hongKong) : std::nullopt) << c.name;
     }
 }
 
 TEST(CurrentPin, AnEmptyListMatchesNothing) {
-    IniDocument catalogue;
-    catalogue.LoadText("[Server]\r\nEmpty=\r\nBlank= ; \r\nOne=1.2.3.4:1");
+    const steam::RegionCatalogue catalogue =
+        testfiles::RegionsFromIni("[Server]\r\nEmpty=\r\nBlank= ; \r\nOne=1.2.3.4:1");
     EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine("")), catalogue), std::nullopt);
     EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(";")), catalogue), std::nullopt);
     EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine("1.2.3.4:1")), catalogue), "One");
@@ -134,12 +131,12 @@ TEST(CurrentPin, AnEmptyListMatchesNothing) {
 
 TEST(CurrentPin, Fixtures) {
     EXPECT_EQ(steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.hongkong.vdf"),
-                                      BuiltInCatalogue()),
+                                      steam::BuiltInRegions()),
               Gbk("香港"));
     // Steam's own mix of servers from several sites is no region of ours.
-    EXPECT_EQ(
-        steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.vdf"), BuiltInCatalogue()),
-        std::nullopt);
+    EXPECT_EQ(steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.vdf"),
+                                      steam::BuiltInRegions()),
+              std::nullopt);
 }
 
 TEST(CurrentPin, ReadsTheFileAndLeavesItAsItWas) {
@@ -148,17 +145,17 @@ TEST(CurrentPin, ReadsTheFileAndLeavesItAsItWas) {
     const std::string bytes = testfiles::ReadFixture("steam", "config.hongkong.vdf");
     testfiles::WriteBytes(path, bytes);
     testfiles::SetReadOnly(path);
-    EXPECT_EQ(steam::ReadPinnedRegion(path, BuiltInCatalogue()), Gbk("香港"));
+    EXPECT_EQ(steam::ReadPinnedRegion(path, steam::BuiltInRegions()), Gbk("香港"));
     EXPECT_EQ(testfiles::ReadBytes(path), bytes);
     EXPECT_TRUE(testfiles::IsReadOnly(path));
 
-    EXPECT_EQ(steam::ReadPinnedRegion(folder.File("missing.vdf"), BuiltInCatalogue()),
+    EXPECT_EQ(steam::ReadPinnedRegion(folder.File("missing.vdf"), steam::BuiltInRegions()),
               std::nullopt);
     EXPECT_EQ(steam::ReadPinnedRegion(folder.File("none") + filestore::PathSeparator() +
                                           platform::AsciiPath("config.vdf"),
-                                      BuiltInCatalogue()),
+                                      steam::BuiltInRegions()),
               std::nullopt);
-    EXPECT_EQ(steam::ReadPinnedRegion(platform::Path(), BuiltInCatalogue()), std::nullopt);
+    EXPECT_EQ(steam::ReadPinnedRegion(platform::Path(), steam::BuiltInRegions()), std::nullopt);
 }
 
 }  // namespace

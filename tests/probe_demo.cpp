@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/win_text.h"
-#include "settings/server_catalogue.h"
 #include "steam/cm_probe.h"
+#include "steam/region_catalogue.h"
 #include "steam/win/cm_prober.h"
 
 namespace {
@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
             plan.targets.push_back({plan.regions.size() - 1, endpoint});
         }
     } else {
-        IniDocument catalogue;
-        catalogue.LoadText(GbkText(ServerCatalogue()));
-        plan = steam::BuildProbePlan(catalogue);
+        plan = steam::BuildProbePlan(steam::BuiltInRegions());
     }
     const std::vector<steam::CmEndpoint> endpoints = steam::PlanEndpoints(plan);
 

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "helpers/probe_server.h"
-#include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "steam/cm_probe.h"
 #include "ui/kit.h"
 #include "ui/main_window.h"
@@ -58,9 +56,7 @@ class LatencyColumnTest : public ::testing::Test {
     // The built-in plan with the regions' targets replaced by the given endpoints
     // (region index, endpoint); regions without one have nothing to measure.
     static steam::ProbePlan Plan(const std::vector<steam::ProbeTarget>& targets) {
-        IniDocument catalogue;
-        catalogue.LoadText(GbkText(ServerCatalogue()));
-        steam::ProbePlan plan = steam::BuildProbePlan(catalogue);
+        steam::ProbePlan plan = steam::BuildProbePlan(steam::BuiltInRegions());
         plan.targets = targets;
         return plan;
     }
@@ -96,7 +92,7 @@ TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
     EXPECT_EQ(p.list.EmphasisedRow(), 1);
     // The rows are still the region keys, and nothing got selected.
     for (int row = 1; row <= 9; ++row) {
-        EXPECT_EQ(p.list.CellText(row, 1), CmHostTable()[row - 1].region);
+        EXPECT_EQ(p.list.CellText(row, 1), steam::BuiltInRegions().Regions()[row - 1].name);
     }
     EXPECT_EQ(p.list.SelectedRow(), 0);
 }
@@ -106,7 +102,7 @@ TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainRes
     ProgramWindow p;
     p.hooks.probePlan = Plan({{2, probetest::ClosedPort()}});
     p.hooks.probeTimeoutMs = 1000;
-    const GbkText hongKong = CmHostTable()[2].region;
+    const GbkText hongKong = steam::BuiltInRegions().Regions()[2].name;
     p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
     ASSERT_TRUE(p.Build());
     p.window.Show(0);

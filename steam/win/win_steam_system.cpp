@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "settings/server_catalogue.h"
 #include "steam/win/steam_services.h"
 
 namespace steam {
@@ -28,29 +27,11 @@ bool Ended(const KernelHandle& process) {
     return WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
 }
 
-// config.vdf itself, by the file name after the last separator (Windows names
-// ignore case); every other file the run rewrites is a pending copy.
-ConfigFileRole RoleOf(const Path& file) {
-    const std::size_t slash = file.find_last_of(L"\\/");
-    const Path name = slash == Path::npos ? file : file.substr(slash + 1);
-    const Path main = platform::AsciiPath("config.vdf");
-    if (name.size() != main.size()) return ConfigFileRole::kPendingCopy;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const wchar_t c = name[i];
-        const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-        if (lower != main[i]) return ConfigFileRole::kPendingCopy;
-    }
-    return ConfigFileRole::kMain;
-}
-
 }  // namespace
 
-WinSteamSystem::WinSteamSystem(const IniDocument& catalogue, steam::Notifier& notifier,
-                               std::function<void(unsigned)> wait,
+WinSteamSystem::WinSteamSystem(steam::Notifier& notifier, std::function<void(unsigned)> wait,
                                std::function<void()> dispatchPending)
-    : catalogue_(catalogue),
-      rewriter_(notifier, std::move(wait)),
-      dispatchPending_(std::move(dispatchPending)) {}
+    : rewriter_(notifier, std::move(wait)), dispatchPending_(std::move(dispatchPending)) {}
 
 bool WinSteamSystem::SteamRunning() { return !FindProcessIds(kSteamProcess).empty(); }
 
@@ -123,11 +104,9 @@ Path WinSteamSystem::ReadSteamExe() { return steam::ReadSteamExe(); }
 
 std::vector<Path> WinSteamSystem::ListFiles(const Path& folder) { return steam::ListFiles(folder); }
 
-void WinSteamSystem::RewriteConfig(const Path& file, const GbkText& region) {
-    ConfigChange change;
-    change.endpoints = catalogue_.GetValue(kCatalogueSection, region);
-    if (const char* host = FindCmHost(region)) change.hostText = GbkText(host);
-    rewriter_.Rewrite(file, change, RoleOf(file));
+void WinSteamSystem::RewriteConfig(const Path& file, const ConfigChange& change,
+                                   ConfigFileRole role) {
+    rewriter_.Rewrite(file, change, role);
 }
 
 bool WinSteamSystem::Launch(const Path& program, const Path& workingFolder,

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "platform/win_handle.h"
-#include "settings/ini_document.h"
 #include "steam/config_rewriter.h"
 #include "steam/notifier.h"
 #include "steam/steam_system.h"
@@ -14,12 +13,11 @@ namespace steam {
 
 class WinSteamSystem : public SteamSystem {
   public:
-    // catalogue, notifier: borrowed, must outlive this object. wait keeps the
-    // window responsive while a briefly locked config file is waited for;
-    // dispatchPending handles the thread's pending window messages while Steam is
-    // waited for.
-    WinSteamSystem(const IniDocument& catalogue, steam::Notifier& notifier,
-                   std::function<void(unsigned)> wait, std::function<void()> dispatchPending);
+    // notifier: borrowed, must outlive this object. wait keeps the window
+    // responsive while a briefly locked config file is waited for; dispatchPending
+    // handles the thread's pending window messages while Steam is waited for.
+    WinSteamSystem(steam::Notifier& notifier, std::function<void(unsigned)> wait,
+                   std::function<void()> dispatchPending);
 
     bool SteamRunning() override;
     bool RequestSteamShutdown(const Path& steamExe, const Path& workingFolder) override;
@@ -28,11 +26,10 @@ class WinSteamSystem : public SteamSystem {
     Path ReadSteamPath() override;
     Path ReadSteamExe() override;
     std::vector<Path> ListFiles(const Path& folder) override;
-    void RewriteConfig(const Path& file, const GbkText& region) override;
+    void RewriteConfig(const Path& file, const ConfigChange& change, ConfigFileRole role) override;
     bool Launch(const Path& program, const Path& workingFolder, const Path& commandLine) override;
 
   private:
-    const IniDocument& catalogue_;
     ConfigRewriter rewriter_;
     std::function<void()> dispatchPending_;
     // The shutdown request's own process: a steam.exe too, waited for with the
