@@ -4,14 +4,19 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "platform/win_text.h"
 #include "settings/ini_document.h"
 #include "settings/launch_settings.h"
-#include "settings/server_catalogue.h"
+#include "steam/cm_probe.h"
 #include "steam/command_line.h"
+#include "steam/region_catalogue.h"
 #include "steam/start_workflow.h"
+#include "steam/win/cm_prober.h"
 #include "steam/win/win_steam_system.h"
 #include "ui/kit.h"
 #include "ui/system_dlls.h"
@@ -22,18 +27,26 @@ namespace {
 // "参数中有无法使用的字符" (an argument holds a character that cannot be used)
 constexpr char kUnusableCharacter[] =
     "\xB2\xCE\xCA\xFD\xD6\xD0\xD3\xD0\xCE\xDE\xB7\xA8\xCA\xB9\xD3\xC3\xB5\xC4\xD7\xD6\xB7\xFB";
+// "所有地区都没有应答,无法选出最快的地区.什么都没有改动." / "测速失败"
+constexpr char kNoRegionAnswered[] =
+    "\xCB\xF9\xD3\xD0\xB5\xD8\xC7\xF8\xB6\xBC\xC3\xBB\xD3\xD0\xD3\xA6\xB4\xF0,"
+    "\xCE\xDE\xB7\xA8\xD1\xA1\xB3\xF6\xD7\xEE\xBF\xEC\xB5\xC4\xB5\xD8\xC7\xF8."
+    "\xCA\xB2\xC3\xB4\xB6\xBC\xC3\xBB\xD3\xD0\xB8\xC4\xB6\xAF.";
+constexpr char kMeasureFailedTitle[] = "\xB2\xE2\xCB\xD9\xCA\xA7\xB0\xDC";
+
+// How long past the probes' own bound a round may take to report every outcome.
+constexpr unsigned kRoundSlackMs = 2000;
 
 // What the run needs from around it, without a window.
 class ShortcutHost : public steam::StartWorkflowHost {
   public:
-    ShortcutHost(GbkText region, GbkText options, IniDocument& settings)
+    ShortcutHost(std::optional<steam::Region> region, GbkText options, IniDocument& settings)
         : region_(std::move(region)),
           options_(std::move(options)),
           settings_(settings),
           notifier_(nullptr) {}
 
-    bool HasSelectedRegion() override { return true; }
-    GbkText SelectedRegion() override { return region_; }
+    std::optional<steam::Region> SelectedRegion() override { return region_; }
     GbkText LaunchOptions() override { return options_; }
     void SaveLaunchOptions(const GbkText& options) override {
         ::SaveLaunchOptions(settings_, options);
@@ -46,7 +59,7 @@ class ShortcutHost : public steam::StartWorkflowHost {
     void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
 
   private:
-    GbkText region_;
+    std::optional<steam::Region> region_;  // what a pin pins; none for an unpin
     GbkText options_;
     IniDocument& settings_;
     ui::MsgBoxNotifier notifier_;
@@ -62,10 +75,34 @@ GbkText ProgramName() {
     return wintext::Narrow(name.empty() ? L"Varnock.exe" : name);
 }
 
-int ShowUsage(const GbkText& problem, const IniDocument& catalogue, const char* title, int code) {
+int ShowUsage(const GbkText& problem, const steam::RegionCatalogue& catalogue, const char* title,
+              int code) {
     ui::MsgBox(nullptr, steam::UsageText(problem, catalogue, ProgramName()), title,
                steam::kStyleInformation);
     return code;
+}
+
+// One latency round over every region, as the window's column measures it; gives
+// the region that answered fastest, or none when none answered.
+std::optional<std::size_t> MeasureFastestRegion(const steam::RegionCatalogue& catalogue) {
+    const steam::ProbePlan plan = steam::BuildProbePlan(catalogue);
+    std::mutex mutex;
+    std::condition_variable delivered;
+    std::vector<steam::ProbeResult> results(plan.targets.size());
+    std::size_t outcomes = 0;
+    steam::CmProber prober([&](const steam::ProbeOutcome& outcome) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (outcome.index < results.size()) results[outcome.index] = outcome.result;
+        ++outcomes;
+        delivered.notify_one();
+    });
+    if (prober.Start(steam::PlanEndpoints(plan), steam::kProbeTimeoutMs) != 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        delivered.wait_for(lock, std::chrono::milliseconds(steam::kProbeTimeoutMs + kRoundSlackMs),
+                           [&] { return outcomes >= results.size(); });
+    }
+    prober.Cancel();  // waits for an outcome being delivered: results are ours now
+    return steam::FastestRegion(steam::SummariseRegions(plan, results));
 }
 
 }  // namespace
@@ -94,8 +131,11 @@ std::vector<std::wstring> CommandLineArguments() {
 }
 
 int RunCommandLine(const std::vector<std::wstring>& arguments) {
-    IniDocument catalogue;
-    catalogue.LoadText(GbkText(ServerCatalogue()));
+    // The settings document holds the whole file, so saving keeps its other keys;
+    // its [Server] and [Host] sections mend or extend the region list.
+    IniDocument settings;
+    const GbkText saved = LoadLaunchOptions(settings);
+    const steam::RegionCatalogue catalogue = steam::MergeUserRegions(settings);
 
     // Region names and options are the program's CP936 text. A character without a
     // CP936 form would reach Steam as "?": that is a usage error, not a guess.
@@ -122,13 +162,31 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
             break;
     }
 
-    // The settings document holds the whole file, so saving keeps its other keys.
-    IniDocument settings;
-    const GbkText saved = LoadLaunchOptions(settings);
-    ShortcutHost host(request.region, request.options.value_or(saved), settings);
-    steam::WinSteamSystem system(catalogue, host.Notifier(), ui::WaitDispatching,
-                                 ui::DispatchPendingMessages);
-    const steam::RunOutcome outcome = steam::StartWorkflow(host, system);
+    std::optional<steam::Region> region;
+    steam::RunKind kind = steam::RunKind::kPin;
+    switch (request.action) {
+        case steam::CommandLineAction::kPin:
+            if (const steam::Region* found = catalogue.Find(request.region)) region = *found;
+            break;
+        case steam::CommandLineAction::kPinFastest: {
+            // Nothing changes unless some region answered: not even Steam is stopped.
+            const std::optional<std::size_t> fastest = MeasureFastestRegion(catalogue);
+            if (!fastest) {
+                ui::MsgBox(nullptr, kNoRegionAnswered, kMeasureFailedTitle,
+                           steam::kStyleInformation);
+                return steam::kExitRunFailed;
+            }
+            region = catalogue.Regions()[*fastest];
+            break;
+        }
+        case steam::CommandLineAction::kUnpin:
+            kind = steam::RunKind::kUnpin;
+            break;
+    }
+
+    ShortcutHost host(std::move(region), request.options.value_or(saved), settings);
+    steam::WinSteamSystem system(host.Notifier(), ui::WaitDispatching, ui::DispatchPendingMessages);
+    const steam::RunOutcome outcome = steam::StartWorkflow(host, system, kind);
     return outcome == steam::RunOutcome::kLaunched ? steam::kExitStarted : steam::kExitRunFailed;
 }
 

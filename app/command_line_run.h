@@ -1,6 +1,7 @@
-// The program started from a desktop shortcut: "--region <name or number>
-// [--options <launch options>]" pins the region and starts Steam without the
-// window, with the same steps and messages as the start button.
+// The program started from a desktop shortcut: "--region <name, number or fastest>
+// [--options <launch options>]" pins the region and "--unpin" takes the pin back,
+// then Steam is started without the window, with the same steps and messages as
+// the window's.
 #pragma once
 
 #include <string>

@@ -45,9 +45,11 @@ class WorkflowHost : public steam::StartWorkflowHost {
     explicit WorkflowHost(app::ProgramObjects& p)
         : p_(p), notifier_([&p] { return p.hostWindow; }) {}
 
-    bool HasSelectedRegion() override { return p_.regionList->SelectedRow() != 0; }
-    GbkText SelectedRegion() override {
-        return p_.regionList->CellText(p_.regionList->SelectedRow(), 1);
+    std::optional<steam::Region> SelectedRegion() override {
+        const int row = p_.regionList->SelectedRow();
+        if (row == 0) return std::nullopt;
+        const steam::Region* region = p_.catalogue->Find(p_.regionList->CellText(row, 1));
+        return region ? std::optional<steam::Region>(*region) : std::nullopt;
     }
     GbkText LaunchOptions() override { return p_.launchOptionsBox->Text(); }
     void SaveLaunchOptions(const GbkText& options) override {
@@ -65,7 +67,7 @@ class WorkflowHost : public steam::StartWorkflowHost {
 
 // The region the config.vdf of the installed Steam is pinned to; none without a
 // Steam folder, a file or a match.
-std::optional<GbkText> ReadPinnedRegion(const IniDocument& catalogue) {
+std::optional<GbkText> ReadPinnedRegion(const steam::RegionCatalogue& catalogue) {
     const platform::Path steamPath = steam::ReadSteamPath();
     if (steamPath.empty()) return std::nullopt;
     return steam::ReadPinnedRegion(
@@ -92,15 +94,22 @@ void StartUp() {
     ui::MainWindowParts parts{*p.mainWindow,       *p.backdropLabel, *p.regionList, *p.startButton,
                               *p.launchOptionsBox, *p.statusLine,    *p.catalogue,  *p.settings,
                               *p.aboutMenu,        *p.latency};
-    ui::MainWindowHooks hooks;
-    hooks.onStart = [&p](const ui::EventArgs& event) {
-        // Only the start button's own click starts a run.
-        if (event.handle != p.startButton->Handle()) return;
+    // One run at a time, pin or unpin: the workflow ignores a call made during a run.
+    auto run = [&p](steam::RunKind kind) {
         static WorkflowHost host(p);
-        static steam::WinSteamSystem system(*p.catalogue, host.Notifier(), ui::WaitDispatching,
+        static steam::WinSteamSystem system(host.Notifier(), ui::WaitDispatching,
                                             ui::DispatchPendingMessages);
-        steam::StartWorkflow(host, system);
+        // A run that stopped with a message leaves the window: the pin may have
+        // changed before it stopped.
+        steam::StartWorkflow(host, system, kind);
+        p.latency->SetPinnedRegion(ReadPinnedRegion(*p.catalogue));
     };
+    ui::MainWindowHooks hooks;
+    hooks.onStart = [&p, run](const ui::EventArgs& event) {
+        // Only the start button's own click starts a run.
+        if (event.handle == p.startButton->Handle()) run(steam::RunKind::kPin);
+    };
+    hooks.onUnpin = [run] { run(steam::RunKind::kUnpin); };
     hooks.readPinnedRegion = [&p] { return ReadPinnedRegion(*p.catalogue); };
     ui::SetUpMainWindow(parts, std::move(hooks));
 

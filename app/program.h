@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "settings/ini_document.h"
+#include "steam/region_catalogue.h"
 #include "ui/kit.h"
 #include "ui/latency_column.h"
 
@@ -22,8 +23,8 @@ struct ProgramObjects {
     std::optional<ui::Button> startButton;
     std::optional<ui::EditBox> launchOptionsBox;
     std::optional<ui::StatusText> statusLine;
-    std::optional<IniDocument> catalogue;  // the built-in region catalogue
-    std::optional<IniDocument> settings;   // Steam_parameter.ini
+    std::optional<steam::RegionCatalogue> catalogue;  // built-in regions and the user's
+    std::optional<IniDocument> settings;              // Steam_parameter.ini
     std::optional<ui::Menu> aboutMenu;
     std::optional<ui::LatencyColumn> latency;  // the list's latency column and its probes
     HWND hostWindow = nullptr;                 // the main window's system window, once created

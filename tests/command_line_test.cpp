@@ -17,14 +17,13 @@ namespace {
 using steam::CommandLineKind;
 using testfiles::Gbk;
 
-using testfiles::BuiltInCatalogue;
-
 struct Case {
     std::vector<const char*> utf8Args;
     CommandLineKind kind;
     const char* region = nullptr;   // kRun: expected region (UTF-8)
     const char* options = nullptr;  // kRun: expected options, nullptr for none
     const char* problem = nullptr;  // kUsageError: expected problem (UTF-8)
+    steam::CommandLineAction action = steam::CommandLineAction::kPin;  // kRun
 };
 
 std::string Describe(const std::vector<const char*>& args) {
@@ -35,6 +34,7 @@ std::string Describe(const std::vector<const char*>& args) {
 
 TEST(CommandLine, Table) {
     using K = CommandLineKind;
+    using A = steam::CommandLineAction;
     const Case cases[] = {
         {{}, K::kWindow},
         {{"--region", "香港"}, K::kRun, "香港"},
@@ -100,14 +100,29 @@ TEST(CommandLine, Table) {
         {{"-h"}, K::kHelp},
         {{"/?"}, K::kHelp},
         {{"--region", "1", "--help"}, K::kUsageError, nullptr, nullptr, "未知的参数: --help"},
+        {{"--unpin"}, K::kRun, "", nullptr, nullptr, A::kUnpin},
+        {{"--UnPin", "--options", "-x"}, K::kRun, "", "-x", nullptr, A::kUnpin},
+        {{"--options=-x", "--unpin"}, K::kRun, "", "-x", nullptr, A::kUnpin},
+        {{"--unpin", "--unpin"}, K::kUsageError, nullptr, nullptr, "参数重复: --unpin"},
+        {{"--unpin", "--region", "1"},
+         K::kUsageError,
+         nullptr,
+         nullptr,
+         "不能同时使用: --unpin, --region"},
+        {{"--unpin=1"}, K::kUsageError, nullptr, nullptr, "未知的参数: --unpin=1"},
+        {{"--region", "fastest"}, K::kRun, "", nullptr, nullptr, A::kPinFastest},
+        {{"--region=FASTEST", "--options", "-x"}, K::kRun, "", "-x", nullptr, A::kPinFastest},
+        {{"--region", "最快"}, K::kRun, "", nullptr, nullptr, A::kPinFastest},
+        {{"--region", "fast"}, K::kUsageError, nullptr, nullptr, "未知的地区: fast"},
     };
     for (const Case& c : cases) {
         std::vector<GbkText> args;
         for (const char* a : c.utf8Args) args.push_back(Gbk(a));
-        const steam::CommandLineRequest r = steam::ParseCommandLine(args, BuiltInCatalogue());
+        const steam::CommandLineRequest r = steam::ParseCommandLine(args, steam::BuiltInRegions());
         SCOPED_TRACE(Describe(c.utf8Args));
         EXPECT_EQ(r.kind, c.kind);
         if (c.kind == K::kRun) {
+            EXPECT_EQ(r.action, c.action);
             EXPECT_EQ(r.region, Gbk(c.region));
             EXPECT_EQ(r.options, c.options ? std::optional<GbkText>(Gbk(c.options)) : std::nullopt);
         } else {
@@ -121,6 +136,10 @@ TEST(CommandLine, Table) {
 TEST(CommandLine, UsageText) {
     const GbkText expected =
         Gbk("用法: Varnock.exe --region <地区或序号> [--options <启动参数>]\r\n"
+            "      Varnock.exe --unpin [--options <启动参数>]\r\n"
+            "\r\n"
+            "--region 最快 (或 fastest): 先测速, 再固定到最快的地区.\r\n"
+            "--unpin: 取消固定, 由 Steam 自己选择服务器.\r\n"
             "\r\n"
             "地区:\r\n"
             "1  江苏无锡联通\r\n"
@@ -134,10 +153,10 @@ TEST(CommandLine, UsageText) {
             "9  澳大利亚悉尼\r\n"
             "\r\n"
             "不带 --options 时使用已保存的启动参数.");
-    EXPECT_EQ(steam::UsageText("", BuiltInCatalogue(), "Varnock.exe"), expected);
+    EXPECT_EQ(steam::UsageText("", steam::BuiltInRegions(), "Varnock.exe"), expected);
 
     const GbkText problem = Gbk("未知的参数: --foo");
-    const GbkText withProblem = steam::UsageText(problem, BuiltInCatalogue(), Gbk("快捷.exe"));
+    const GbkText withProblem = steam::UsageText(problem, steam::BuiltInRegions(), Gbk("快捷.exe"));
     EXPECT_EQ(withProblem.rfind(problem + "\r\n\r\n" + Gbk("用法: 快捷.exe --region"), 0), 0u)
         << withProblem;
     EXPECT_EQ(withProblem.substr(withProblem.size() - 20), expected.substr(expected.size() - 20));

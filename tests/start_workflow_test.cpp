@@ -50,6 +50,7 @@ class Recorder : public steam::StartWorkflowHost,
   public:
     // What the world looks like.
     bool selected = true;
+    std::optional<GbkText> host;  // the selected region's CM host
     std::string options = "-udp";
     SteamAnswer steam = SteamAnswer::kNone;
     bool requestStarts = true;
@@ -61,8 +62,10 @@ class Recorder : public steam::StartWorkflowHost,
 
     std::vector<std::string> log;
 
-    bool HasSelectedRegion() override { return selected; }
-    GbkText SelectedRegion() override { return "HK"; }
+    std::optional<steam::Region> SelectedRegion() override {
+        if (!selected) return std::nullopt;
+        return steam::Region{"Hong Kong", "HK", host};
+    }
     GbkText LaunchOptions() override { return options; }
     void SaveLaunchOptions(const GbkText& text) override { log.push_back("save " + text); }
     void SetBusy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
@@ -103,8 +106,17 @@ class Recorder : public steam::StartWorkflowHost,
         for (const std::string& f : files) names.push_back(P(f));
         return names;
     }
-    void RewriteConfig(const Path& file, const GbkText& region) override {
-        log.push_back("rewrite " + S(file) + " " + region);
+    // "rewrite <file> <endpoints>[ <host>]" for a pin, "... unpin" for an unpin;
+    // a pending copy's line ends with " (copy)".
+    void RewriteConfig(const Path& file, const ConfigChange& change, ConfigFileRole role) override {
+        std::string line = "rewrite " + S(file) + " ";
+        if (change.kind == ConfigChange::Kind::kUnpin) {
+            line += "unpin";
+        } else {
+            line += change.endpoints + (change.hostText ? " " + *change.hostText : "");
+        }
+        if (role == ConfigFileRole::kPendingCopy) line += " (copy)";
+        log.push_back(line);
     }
     bool Launch(const Path& program, const Path& folder, const Path& commandLine) override {
         log.push_back("launch " + S(program) + " in " + S(folder) + ": " + S(commandLine));
@@ -125,6 +137,7 @@ struct Case {
     std::function<void(Recorder&)> arrange;
     RunOutcome outcome;
     std::vector<std::string> log;
+    steam::RunKind kind = steam::RunKind::kPin;
 };
 
 std::vector<std::string> Then(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -209,9 +222,9 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
          Then(kNoSteam,
               {"status " + kWriting, "list C:\\Steam\\config\\",
                "rewrite C:\\Steam\\config\\config.vdf HK",
-               "rewrite C:\\Steam\\config\\config.vdf.async HK",
-               "rewrite C:\\Steam\\config\\config.vdf.async.12 HK",
-               "rewrite C:\\Steam\\config\\xconfig.vdf.asyncx HK", "status " + kStarting,
+               "rewrite C:\\Steam\\config\\config.vdf.async HK (copy)",
+               "rewrite C:\\Steam\\config\\config.vdf.async.12 HK (copy)",
+               "rewrite C:\\Steam\\config\\xconfig.vdf.asyncx HK (copy)", "status " + kStarting,
                "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
         {"launch failing: its message, and the program stays",
          [](Recorder& r) { r.launchWorks = false; }, RunOutcome::kLaunchFailed,
@@ -230,24 +243,45 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
               {"status " + kWriting, "list C:\\Steam\\config\\",
                "rewrite C:\\Steam\\config\\config.vdf HK", "status " + kStarting,
                "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -tcp", "end 0"})},
+        {"an unpin needs no row and takes every file's pin back",
+         [](Recorder& r) {
+             r.selected = false;
+             r.files = {"config.vdf.async"};
+         },
+         RunOutcome::kLaunched,
+         Then(kNoSteam,
+              {"status " + kWriting, "list C:\\Steam\\config\\",
+               "rewrite C:\\Steam\\config\\config.vdf unpin",
+               "rewrite C:\\Steam\\config\\config.vdf.async unpin (copy)", "status " + kStarting,
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"}),
+         steam::RunKind::kUnpin},
+        {"the region's CM host goes with its endpoints",
+         [](Recorder& r) { r.host = GbkText("cm2-hkg1.cm.steampowered.com:27017"); },
+         RunOutcome::kLaunched,
+         Then(kNoSteam,
+              {"status " + kWriting, "list C:\\Steam\\config\\",
+               "rewrite C:\\Steam\\config\\config.vdf HK cm2-hkg1.cm.steampowered.com:27017",
+               "status " + kStarting,
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
         {"SteamPath with backslashes and a trailing one",
          [](Recorder& r) {
              r.steamPath = "D:\\Games/Steam";
              r.files = {"config.vdf.async"};
          },
          RunOutcome::kLaunched,
-         Then(kNoSteam,
-              {"status " + kWriting, "list D:\\Games\\Steam\\config\\",
-               "rewrite D:\\Games\\Steam\\config\\config.vdf HK",
-               "rewrite D:\\Games\\Steam\\config\\config.vdf.async HK", "status " + kStarting,
-               "launch C:/Steam/steam.exe in D:\\Games/Steam: \"C:/Steam/steam.exe\" -udp",
-               "end 0"})},
+         Then(
+             kNoSteam,
+             {"status " + kWriting, "list D:\\Games\\Steam\\config\\",
+              "rewrite D:\\Games\\Steam\\config\\config.vdf HK",
+              "rewrite D:\\Games\\Steam\\config\\config.vdf.async HK (copy)", "status " + kStarting,
+              "launch C:/Steam/steam.exe in D:\\Games/Steam: \"C:/Steam/steam.exe\" -udp",
+              "end 0"})},
     };
     for (const Case& c : cases) {
         Recorder r;
         c.arrange(r);
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r), c.outcome) << c.name;
+        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
     }
 }

@@ -48,7 +48,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ui::Button start;
     ui::EditBox options;
     ui::StatusText status;
-    IniDocument catalogue;
+    steam::RegionCatalogue catalogue;
     IniDocument settings;
     ui::Menu about;
     ui::LatencyColumn latency;

@@ -30,7 +30,7 @@ struct ProgramWindow {
     ui::Button button;
     ui::EditBox edit;
     ui::StatusText status;
-    IniDocument catalogue;
+    steam::RegionCatalogue catalogue;
     IniDocument settings;
     ui::Menu about;
     ui::LatencyColumn latency;

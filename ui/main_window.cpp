@@ -3,7 +3,6 @@
 
 #include "platform/win_text.h"
 #include "settings/launch_settings.h"
-#include "settings/server_catalogue.h"
 #include "ui/system_dlls.h"
 
 namespace ui {
@@ -15,6 +14,7 @@ constexpr char kRegionColumn[] = "\xB5\xD8\xC7\xF8";
 constexpr char kLatencyColumn[] = "\xD1\xD3\xB3\xD9";
 constexpr char kStartCaption[] = "\xC6\xF4\xB6\xAFSteam";
 constexpr char kMeasureAgainItem[] = "\xD6\xD8\xD0\xC2\xB2\xE2\xCB\xD9";
+constexpr char kUnpinItem[] = "\xC8\xA1\xCF\xFB\xB9\xCC\xB6\xA8";  // "取消固定" (take the pin back)
 constexpr char kAboutItem[] = "\xB9\xD8\xD3\xDA";
 
 // Posted to the host window by the set-up; handled once the message loop runs.
@@ -53,17 +53,17 @@ void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
     parts.regionList.OnRightButtonUp(
         [&menu, &window](const EventArgs&) { menu.PopupAtCursor(window); });
 
-    parts.catalogue.LoadText(GbkText(ServerCatalogue()));
-    std::vector<GbkText> regions;
-    parts.catalogue.ListKeys(kCatalogueSection, &regions);
+    // The settings file first: it may mend or extend the region list.
+    parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
+    parts.catalogue = steam::MergeUserRegions(parts.settings);
     // The rows go in with redrawing off: the list then lays out its scroll bars
     // and header once, not after every row (each a round of window messages).
     SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, FALSE, 0);
-    for (const GbkText& region : regions) parts.regionList.AddRow(region);
+    for (const steam::Region& region : parts.catalogue.Regions()) {
+        parts.regionList.AddRow(region.name);
+    }
     SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, TRUE, 0);
     parts.regionList.Refresh();
-
-    parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
 
     LatencyColumn& latency = parts.latency;
     latency.Bind(
@@ -71,6 +71,9 @@ void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
         hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(parts.catalogue),
         hooks.probeTimeoutMs);
     parts.aboutMenu.AddItem(kMeasureAgainItem, [&latency] { latency.Measure(); });
+    parts.aboutMenu.AddItem(kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
+        if (onUnpin) onUnpin();
+    });
     parts.aboutMenu.AddItem(kAboutItem, [] { OpenHomePage(); });
 
     window.OnAppMessage(kWindowUpMessage,

@@ -7,6 +7,7 @@
 
 #include "settings/ini_document.h"
 #include "steam/cm_probe.h"
+#include "steam/region_catalogue.h"
 #include "ui/kit.h"
 #include "ui/latency_column.h"
 
@@ -22,8 +23,8 @@ struct MainWindowParts {
     ListView& regionList;
     Button& startButton;
     EditBox& launchOptionsBox;
-    StatusText& statusLine;  // what a start run is doing, under the button
-    IniDocument& catalogue;
+    StatusText& statusLine;             // what a start run is doing, under the button
+    steam::RegionCatalogue& catalogue;  // the regions, built in and the user's
     IniDocument& settings;
     Menu& aboutMenu;
     LatencyColumn& latency;
@@ -33,9 +34,11 @@ struct MainWindowParts {
 struct MainWindowHooks {
     // The start button's click (with the event values unchanged).
     EventHandler onStart;
+    // The menu's 取消固定 (take the pin back) item.
+    std::function<void()> onUnpin;
     // The region Steam is pinned to now; read once the window is up. Unset: none.
     std::function<std::optional<GbkText>()> readPinnedRegion;
-    // What the latency column measures; unset: every region's CMs from the built-in
+    // What the latency column measures; unset: every region's CMs from the
     // catalogue. Its regions must be the catalogue's, in order.
     std::optional<steam::ProbePlan> probePlan;
     unsigned probeTimeoutMs = steam::kProbeTimeoutMs;
@@ -47,7 +50,9 @@ constexpr int kMainWidth96 = 266;
 constexpr int kMainHeight96 = 318;
 void ApplyMainWindowSettings(Window& window);
 
-// Creates and fills the controls and connects the handlers. Once the window is up
+// Creates and fills the controls and connects the handlers: loads
+// Steam_parameter.ini into the settings document, and the catalogue from the
+// built-in regions and the user's sections of that file. Once the window is up
 // (the message loop runs), the latency probes start and the current pin is read,
 // so neither delays the window.
 void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks);
