@@ -43,6 +43,12 @@ if(WIN32)
     test_steam_restarted_at_once_stops_the_run
     test_missing_steam_path
     test_launch_failure_keeps_window
+    test_unpin_from_the_menu
+    test_unpin_from_the_command_line
+    test_pin_where_no_cm_line_exists
+    test_pin_without_config_vdf_writes_a_fresh_tree
+    test_config_without_a_steam_block_is_left_and_said
+    test_user_region_and_a_replaced_list
     test_about_menu_and_escape
     test_folders_named_outside_cp936
     test_dlls_planted_beside_the_program_are_not_loaded

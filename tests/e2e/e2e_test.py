@@ -26,6 +26,7 @@ STILL_RUNNING = ("请先退出Steam!", "Steam仍在运行")
 NO_PATH = ("无法找到Steam客户端路径!", "404")
 LAUNCH_FAILED = ("Steam主进程运行失败,请尝试手动运行!", "运行失败")
 NO_WINDOW = ("程序窗口创建失败,无法运行!", "运行失败")
+NO_PLACE = ("未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动.", "固定失败")
 CLOSING = "正在关闭 Steam…"
 FORCING = "Steam 未响应，正在强制结束…"
 NO_WINDOW_EXIT_CODE = 3
@@ -150,6 +151,8 @@ class Session(unittest.TestCase):
             self.original = f.read()
         with open(os.path.join(ARGS.data, "config.hongkong.vdf"), "rb") as f:
             self.expected_hk = f.read()
+        with open(os.path.join(ARGS.data, "config.unpinned.vdf"), "rb") as f:
+            self.unpinned = f.read()
         # config.vdf, two pending copies (text after and before the fragment), a
         # decoy whose fragment differs in letter case, and a sub-folder whose name
         # holds the fragment.
@@ -267,15 +270,26 @@ class Session(unittest.TestCase):
         click(*centre(button[0]["rect"]))
         wait_for("the box to close", lambda: self.message_box() is None)
 
-    def select_row(self, row):
+    def select_row(self, row, rows=9):
         lv = self.control("SysListView32")
-        self.assertEqual(lv["count"], 9)
+        self.assertEqual(lv["count"], rows)
         self.assertGreater(lv["rowHeight"], 0)
         x = (lv["rect"][0] + lv["rect"][2]) / 2 - 20
         y = lv["headerBottom"] + (row - 0.5) * lv["rowHeight"]
         click(x, y)
         wait_for("row %d selected" % row,
                  lambda: self.control("SysListView32")["selected"] == row - 1)
+
+    def choose_menu_item(self, downs):
+        """Opens the list's popup menu and chooses the item that many Down presses
+        reach (1: 重新测速, 2: 取消固定, 3: 关于)."""
+        lv = self.control("SysListView32")
+        click(lv["rect"][0] + 40, lv["rect"][3] - 10, button=3)
+        wait_for("the popup menu", lambda: [w for w in self.wine.windows()
+                                            if w["class"] == MENU_CLASS])
+        for _ in range(downs):
+            xdo("key", "Down")
+        xdo("key", "Return")
 
     def cells(self):
         return self.control("SysListView32")["cells"]
@@ -488,6 +502,131 @@ class E2E(Session):
         self.assertFalse(os.path.exists(self.record), "nothing was started")
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
+
+    # --- the pin's whole life ---------------------------------------------------
+
+    def hong_kong_list(self):
+        for line in self.expected_hk.split(b"\n"):
+            if b'"CM"' in line:
+                return line.split(b'"')[3]
+        self.fail("no CM line in the Hong Kong fixture")
+
+    def with_cm_inserted(self, text, endpoints):
+        """text with the CM line right after the "{" of its Steam block."""
+        lines = text.split(b"\n")
+        at = next(i for i, l in enumerate(lines) if l.strip() == b'"Steam"')
+        self.assertEqual(lines[at + 1].strip(), b"{")
+        cm = b'\t\t\t\t"CM"\t\t"' + endpoints + b'"'
+        return b"\n".join(lines[:at + 2] + [cm] + lines[at + 2:])
+
+    def test_unpin_from_the_menu(self):
+        # The current pin is shown; 取消固定 stops Steam the same way, takes the CM
+        # line and the host blocks out of every file and starts Steam again.
+        for name in self.rewritten_names:
+            with open(os.path.join(self.config_dir, name), "wb") as f:
+                f.write(self.expected_hk)
+        old_steam = self.start_fake_steam(self.steam_dir, self.record)
+        self.start_program()
+        self.assertIn(CURRENT, self.wait_measured()[HONG_KONG_ROW - 1])
+        self.assertEqual(self.control("SysListView32")["selected"], -1, "no row needed")
+        self.choose_menu_item(2)
+        self.assertEqual(self.exit_code(), 0)
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.unpinned, name)
+        for name in self.untouched_names:
+            self.assertEqual(self.read(name), self.original, name)
+        self.assertIsNotNone(self.shutdown_request(), "Steam was asked to exit")
+        wait_for("the old Steam to be gone", lambda: old_steam.poll() is not None, timeout=5)
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -udp -nofriendsui' % self.steam_exe)
+
+    def test_unpin_from_the_command_line(self):
+        self.assertIsNone(self.run_shortcut("--unpin", "--options", "-tcp"))
+        self.assertEqual(self.exit_code(), 0)
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.unpinned, name)
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), b"[Steam]\r\nparameter=-tcp\r\n\r\n")
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -tcp' % self.steam_exe)
+
+    def test_pin_where_no_cm_line_exists(self):
+        # Every file without a CM line gets one in its Steam block; then the pin
+        # reads back as the current one.
+        for name in self.rewritten_names:
+            with open(os.path.join(self.config_dir, name), "wb") as f:
+                f.write(self.unpinned)
+        self.assertIsNone(self.run_shortcut("--region", "香港"))
+        self.assertEqual(self.exit_code(), 0)
+        expected = self.with_cm_inserted(self.unpinned, self.hong_kong_list())
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), expected, name)
+        os.remove(self.record)
+        self.start_program()
+        self.assertIn(CURRENT, self.wait_measured()[HONG_KONG_ROW - 1])
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_pin_without_config_vdf_writes_a_fresh_tree(self):
+        os.remove(os.path.join(self.config_dir, "config.vdf"))
+        self.assertIsNone(self.run_shortcut("--region", str(HONG_KONG_ROW)))
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.read("config.vdf"),
+                         b'"InstallConfigStore"\n{\n\t"Software"\n\t{\n\t\t"Valve"\n\t\t{\n'
+                         b'\t\t\t"Steam"\n\t\t\t{\n\t\t\t\t"CM"\t\t"' + self.hong_kong_list() +
+                         b'"\n\t\t\t}\n\t\t}\n\t}\n}\n')
+        self.assertEqual(self.read("config.vdf.async_1734"), self.expected_hk)
+
+    def test_config_without_a_steam_block_is_left_and_said(self):
+        # Neither a CM line nor a Steam block: the file stays as it was, the user is
+        # told, and Steam is started all the same; a pending copy in that state
+        # stays too, without a message of its own.
+        odd = b'"SomethingElse"\n{\n\t"Key"\t\t"value"\n}\n'
+        for name in ("config.vdf", "config.vdf.async_1734"):
+            with open(os.path.join(self.config_dir, name), "wb") as f:
+                f.write(odd)
+        self.start_program()
+        self.select_row(HONG_KONG_ROW)
+        self.press_start()
+        self.expect_message(*NO_PLACE)
+        self.assertEqual(self.exit_code(), 0)
+        self.assertEqual(self.read("config.vdf"), odd)
+        self.assertEqual(self.read("config.vdf.async_1734"), odd)
+        self.assertEqual(self.read("old.config.vdf.async"), self.expected_hk)
+        wait_for("the new Steam's record", lambda: os.path.exists(self.record))
+
+    def test_user_region_and_a_replaced_list(self):
+        # Steam_parameter.ini mends Hong Kong's list and adds a tenth region with a
+        # host of its own; the list, the pin and the saved file all follow.
+        ini = ("[Steam]\r\nparameter=-udp\r\n\r\n"
+               "[Server]\r\n香港=10.9.8.7:27017\r\n首尔=10.9.8.6:27017;10.9.8.6:27018\r\n\r\n"
+               "[Host]\r\n首尔=cm1-icn1.cm.steampowered.com:27017\r\n\r\n").encode("gbk")
+        with open(self.ini_path(), "wb") as f:
+            f.write(ini)
+        self.start_program()
+        self.assertEqual([r[0] for r in self.cells()], REGIONS + ["首尔"])
+        # The tenth row is below the list's fold: the keyboard gets there.
+        self.select_row(9, rows=10)
+        xdo("key", "Down")
+        wait_for("row 10 selected", lambda: self.control("SysListView32")["selected"] == 9)
+        self.press_start()
+        self.assertEqual(self.exit_code(), 0)
+        config = self.read("config.vdf")
+        self.assertIn(b'\t\t\t\t"CM"\t\t"10.9.8.6:27017;10.9.8.6:27018"\n', config)
+        self.assertIn(b"\t\t\t\t\tcm1-icn1.cm.steampowered.com:27017\n", config)
+        self.assertNotIn(b"cm4-hkg1", config)
+        with open(self.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), ini, "the user's sections are kept as they were")
+
+        # By number from a shortcut: Hong Kong's mended list, its built-in host.
+        os.remove(self.record)
+        self.assertIsNone(self.run_shortcut("--region", str(HONG_KONG_ROW)))
+        self.assertEqual(self.exit_code(), 0)
+        config = self.read("config.vdf")
+        self.assertIn(b'\t\t\t\t"CM"\t\t"10.9.8.7:27017"\n', config)
+        self.assertIn(b"\t\t\t\t\tcm2-hkg1.cm.steampowered.com:27017\n", config)
 
     def test_launch_failure_keeps_window(self):
         self.wine.reg_set("SteamExe", "C:/DemoSteam/missing.exe")
