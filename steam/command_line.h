@@ -25,7 +25,8 @@ constexpr char kUsageTitle[] = "\xD3\xC3\xB7\xA8";
 enum class CommandLineKind {
     kWindow,      // no arguments: the window, as without a command line
     kRun,         // run the start sequence for region, without the window
-    kHelp,        // "--help", "-h" or "/?" alone: show the usage, change nothing
+    kHelp,        // "--help" or "-h" (ASCII letters in any case: "--Help", "-H") or
+                  // "/?", alone: show the usage, change nothing
     kUsageError,  // show the usage with problem, change nothing
 };
 
@@ -48,7 +49,10 @@ struct CommandLineRequest {
 // its number in list order (decimal digits without a leading zero, 1 to the number
 // of regions).
 // Usage errors: an unknown argument, an unknown region, a missing value (the last
-// argument, or "--region="), an option given twice, and no --region at all.
+// argument, or "--region="), an option given twice, and no --region at all. The
+// problem names the argument or region as given, with each control character (bytes
+// 0x00-0x1F and 0x7F, a line break say) written as \xNN in upper-case hex, so the
+// problem stays one line of plain text.
 CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args, const IniDocument& catalogue);
 
 // The text of the usage box: problem (when not empty) and an empty line, the usage
