@@ -60,6 +60,7 @@ if(WIN32)
         --veto $<TARGET_FILE:veto_window> --prefix ${e2e_prefix}
         --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})
     # One display, one prefix: the cases run one after another.
-    set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180)
+    set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180
+      FIXTURES_REQUIRED hermetic)
   endforeach()
 endif()
