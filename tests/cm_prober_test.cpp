@@ -229,10 +229,11 @@ TEST_F(CmProberTest, OnlyGreetingsCountWhateverTheServerDoes) {
     ASSERT_TRUE(collector.WaitFor(endpoints.size(), steam::kProbeTimeoutMs + 3000));
     const std::int64_t grown = PrivateBytes() - bytesBefore;
 
-    // A greeting a byte every 40 ms still counts, late.
+    // A greeting a byte every 40 ms still counts, late. (The schedule starts at the
+    // accept, and the prober sees the connection established a moment after it.)
     const ProbeOutcome slow = collector.Only(0);
     EXPECT_EQ(slow.result.state, ProbeState::kAnswered);
-    EXPECT_GE(slow.result.micros, (frame.size() - 1) * 40 * 1000);
+    EXPECT_GE(slow.result.micros, (frame.size() - 1) * 40 * 1000 - 20000);
     // A greeting counts whatever follows it, and what follows is not read: the
     // prober closes the connection with the flood unread, which resets it, so the
     // server gets rid of no more than the sockets' buffers hold.

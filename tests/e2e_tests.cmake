@@ -44,7 +44,8 @@ if(WIN32)
     test_about_menu_and_escape
     test_folders_named_outside_cp936
     test_dlls_planted_beside_the_program_are_not_loaded
-    test_latency_column_times_out_here_and_measures_again
+    test_latency_column_measures_greeters_and_times_out_the_rest
+    test_hostile_cms_count_only_greetings_and_leave_the_window_usable
     test_start_run_while_measuring
     test_current_pin_in_any_endpoint_order
     test_shortcut_pins_the_region_by_name_and_saves_the_options

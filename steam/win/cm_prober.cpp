@@ -97,7 +97,12 @@ class RoundRunner {
             for (std::size_t i = 0; i < probes_.size(); ++i) round_.Deliver(i, NoAnswer());
             return;
         }
-        for (std::size_t i = 0; i < probes_.size(); ++i) Open(i);
+        // Every socket first, then the connect calls back to back: a connection
+        // that is established at once is then seen so by the first select() soon
+        // after, and the time its creation takes (a wineserver call under Wine)
+        // does not come between.
+        for (std::size_t i = 0; i < probes_.size(); ++i) Create(i);
+        for (std::size_t i = 0; i < probes_.size(); ++i) Connect(i);
         Watch();
         for (std::size_t i = 0; i < probes_.size(); ++i) {
             // Left open only when the round was cancelled: close without a result.
@@ -117,9 +122,8 @@ class RoundRunner {
         round_.Deliver(i, result);
     }
 
-    void Open(std::size_t i) {
+    void Create(std::size_t i) {
         Probe& probe = probes_[i];
-        const CmEndpoint& endpoint = round_.endpoints[i];
         probe.socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         u_long nonBlocking = 1;
         if (probe.socket == INVALID_SOCKET ||
@@ -127,6 +131,13 @@ class RoundRunner {
             Finish(i, NoAnswer());
             return;
         }
+        probe.stage = Probe::Stage::kConnecting;
+    }
+
+    void Connect(std::size_t i) {
+        Probe& probe = probes_[i];
+        if (probe.stage != Probe::Stage::kConnecting) return;  // no socket
+        const CmEndpoint& endpoint = round_.endpoints[i];
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(endpoint.port);
@@ -136,9 +147,7 @@ class RoundRunner {
             0) {
             probe.established = Now();
             probe.stage = Probe::Stage::kReading;
-        } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-            probe.stage = Probe::Stage::kConnecting;
-        } else {
+        } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
             Finish(i, NoAnswer());  // no route, no buffer space: known at once
         }
     }
