@@ -1,7 +1,8 @@
 // The portable decisions of the region latency probe: which endpoints are probed,
-// what counts as a CM's greeting, and what each region's latency cell says. The
-// sockets live in steam/win/cm_prober; everything here is plain data, used on the
-// window thread.
+// what counts as a CM's greeting (and how much of a connection's bytes are read for
+// it), and what each region's latency cell says. The sockets live in
+// steam/win/cm_prober; everything here is plain data: the greeting check and reader
+// serve the prober's thread, the rest the window thread.
 #pragma once
 
 #include <cstddef>

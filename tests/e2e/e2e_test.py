@@ -305,6 +305,12 @@ class Session(unittest.TestCase):
         self.greeters.start(endpoints, behaviour, delay, greeting)
         return endpoints
 
+    def figure(self, latencies, row):
+        """The milliseconds a row (0-based) shows; fails when it shows no figure."""
+        ms = millis(latencies[row])
+        self.assertIsNotNone(ms, "%s shows no figure: %s" % (REGIONS[row], latencies))
+        return ms
+
     def open_menu_and_measure_again(self):
         """重新测速 from the list's popup menu, as a user chooses it."""
         lv = self.control("SysListView32")
@@ -485,9 +491,9 @@ class E2E(Session):
         self.assertEqual([r[0] for r in rows], REGIONS)
         self.assertEqual(self.control("SysListView32")["selected"], -1)
         latencies = self.wait_measured()
-        self.assertLess(millis(latencies[hong_kong]), 300, latencies)
-        self.assertGreaterEqual(millis(latencies[tokyo]), 300 - SLACK_MS, latencies)
-        self.assertLess(millis(latencies[tokyo]), 3000, latencies)
+        self.assertLess(self.figure(latencies, hong_kong), 300, latencies)
+        self.assertGreaterEqual(self.figure(latencies, tokyo), 300 - SLACK_MS, latencies)
+        self.assertLess(self.figure(latencies, tokyo), 3000, latencies)
         self.assertEqual([l for i, l in enumerate(latencies) if i not in (hong_kong, tokyo)],
                          [TIMED_OUT] * 7)
 
@@ -497,9 +503,9 @@ class E2E(Session):
         wait_for("the new round to reach Singapore",
                  lambda: self.greeters.accepted(singapore_endpoints) > 0, timeout=5)
         latencies = self.wait_measured()
-        self.assertLess(millis(latencies[hong_kong]), 300, latencies)
-        self.assertGreaterEqual(millis(latencies[singapore]), 1000 - SLACK_MS, latencies)
-        self.assertLess(millis(latencies[singapore]), 3000, latencies)
+        self.assertLess(self.figure(latencies, hong_kong), 300, latencies)
+        self.assertGreaterEqual(self.figure(latencies, singapore), 1000 - SLACK_MS, latencies)
+        self.assertLess(self.figure(latencies, singapore), 3000, latencies)
         self.assertEqual([l for i, l in enumerate(latencies) if i not in (hong_kong, singapore)],
                          [TIMED_OUT] * 7)
         self.assertIsNone(self.app.poll())
@@ -522,9 +528,9 @@ class E2E(Session):
                  lambda: self.greeters.accepted(trickled) > 0, timeout=5)
         self.select_row(HONG_KONG_ROW)
         latencies = self.wait_measured()
-        self.assertGreaterEqual(millis(latencies[0]), 19 * 40 - SLACK_MS, latencies)
-        self.assertLess(millis(latencies[0]), 3000, latencies)
-        self.assertLess(millis(latencies[1]), 1000, latencies)
+        self.assertGreaterEqual(self.figure(latencies, 0), 19 * 40 - SLACK_MS, latencies)
+        self.assertLess(self.figure(latencies, 0), 3000, latencies)
+        self.assertLess(self.figure(latencies, 1), 1000, latencies)
         self.assertEqual(latencies[2:], [TIMED_OUT] * 7)
         # Still the user's: the selection moves, the menu measures again (the flood
         # and the trickle count again), Escape ends it.
@@ -534,8 +540,8 @@ class E2E(Session):
         wait_for("the second round to reach the trickling greeters",
                  lambda: self.greeters.accepted(trickled) > first_round, timeout=5)
         latencies = self.wait_measured()
-        self.assertIsNotNone(millis(latencies[0]), latencies)
-        self.assertIsNotNone(millis(latencies[1]), latencies)
+        self.figure(latencies, 0)
+        self.figure(latencies, 1)
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
 
