@@ -14,6 +14,14 @@ constexpr char kTimedOutText[] = "\xB3\xAC\xCA\xB1";     // 超时
 constexpr char kProbingText[] = "\xA1\xAD";              // …
 constexpr char kCurrentPinText[] = " \xB5\xB1\xC7\xB0";  // " 当前"
 
+// The body length a whole header announces (little-endian).
+std::uint32_t AnnouncedBody(std::string_view header) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[i]));
+    };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
 }  // namespace
 
 ProbePlan BuildProbePlan(const RegionCatalogue& catalogue) {
@@ -48,13 +56,37 @@ GreetingCheck CheckGreeting(std::string_view received) {
         if (received[4 + i] != kGreetingMagic[i]) return GreetingCheck::kNotGreeting;
     }
     if (received.size() < kGreetingHeaderSize) return GreetingCheck::kIncomplete;
-    const auto byte = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(received[i]));
-    };
-    const std::uint32_t body = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    const std::uint32_t body = AnnouncedBody(received);
     if (body < kGreetingMinBody || body > kGreetingMaxBody) return GreetingCheck::kNotGreeting;
     return received.size() - kGreetingHeaderSize >= body ? GreetingCheck::kGreeting
                                                          : GreetingCheck::kIncomplete;
+}
+
+std::size_t GreetingReader::Wanted() const {
+    if (state_ != GreetingCheck::kIncomplete) return 0;
+    if (headerSize_ < kGreetingHeaderSize) return kGreetingHeaderSize - headerSize_;
+    return bodyMissing_;
+}
+
+std::size_t GreetingReader::Take(std::string_view received) {
+    std::size_t taken = 0;
+    while (state_ == GreetingCheck::kIncomplete && taken < received.size()) {
+        if (headerSize_ < kGreetingHeaderSize) {
+            // Byte by byte, so that a stream that cannot be a greeting is given up
+            // at the first byte that shows it.
+            header_[headerSize_++] = received[taken++];
+            state_ = CheckGreeting(std::string_view(header_, headerSize_));
+            if (state_ == GreetingCheck::kIncomplete && headerSize_ == kGreetingHeaderSize) {
+                bodyMissing_ = AnnouncedBody(std::string_view(header_, headerSize_));
+            }
+        } else {
+            const std::size_t part = std::min<std::size_t>(bodyMissing_, received.size() - taken);
+            taken += part;
+            bodyMissing_ -= static_cast<std::uint32_t>(part);
+            if (bodyMissing_ == 0) state_ = GreetingCheck::kGreeting;
+        }
+    }
+    return taken;
 }
 
 std::vector<RegionLatency> SummariseRegions(const ProbePlan& plan,

@@ -1,7 +1,8 @@
 // The portable decisions of the region latency probe: which endpoints are probed,
-// what counts as a CM's greeting, and what each region's latency cell says. The
-// sockets live in steam/win/cm_prober; everything here is plain data, used on the
-// window thread.
+// what counts as a CM's greeting (and how much of a connection's bytes are read for
+// it), and what each region's latency cell says. The sockets live in
+// steam/win/cm_prober; everything here is plain data: the greeting check and reader
+// serve the prober's thread, the rest the window thread.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@
 
 namespace steam {
 
-// How long an address has to greet, from the start of its connection.
+// How long an address has to greet, counted from the connect call (so a connection
+// that takes long to be established has less time left to greet).
 constexpr unsigned kProbeTimeoutMs = 3000;
 
 // --- What is probed
@@ -61,13 +63,45 @@ enum class GreetingCheck {
 // received: every byte read from the connection so far, from the first.
 GreetingCheck CheckGreeting(std::string_view received);
 
+// Reads a greeting from a connection, piece by piece as the bytes arrive. Only the
+// header is kept; the body's bytes are counted, not stored, and it never asks for a
+// byte past the end of the frame, so whatever a server sends after its greeting
+// (or instead of the rest of it) is never read into the process. Its verdict on the
+// bytes taken is always CheckGreeting's on the same bytes, and it is given as soon
+// as the bytes decide it.
+class GreetingReader {
+  public:
+    // How many bytes the next read may take: what is missing of the header, then of
+    // the body; 0 once the verdict is in. Reading no more than this from the
+    // connection leaves whatever follows the greeting unread.
+    std::size_t Wanted() const;
+
+    // Takes bytes from the start of received for as long as they can belong to a
+    // greeting: up to the byte that decides (the frame's last one, or the first that
+    // rules a greeting out), never past it. Returns how many it took.
+    std::size_t Take(std::string_view received);
+
+    // The verdict on the bytes taken so far.
+    GreetingCheck State() const { return state_; }
+
+  private:
+    char header_[kGreetingHeaderSize] = {};
+    std::size_t headerSize_ = 0;
+    std::uint32_t bodyMissing_ = 0;  // once the header is complete
+    GreetingCheck state_ = GreetingCheck::kIncomplete;
+};
+
 // --- Results and what the list shows
 
 enum class ProbeState { kPending, kAnswered, kNoAnswer };
 
 struct ProbeResult {
     ProbeState state = ProbeState::kPending;
-    std::uint32_t micros = 0;  // connection start to greeting, when answered
+    // When answered: from the moment the connection was established to the
+    // greeting's last byte. On a direct path that is one network round trip (the
+    // CM greets as soon as it has the connection), so it compares with ping; the
+    // handshake before it, a round trip of its own, is not counted.
+    std::uint32_t micros = 0;
 };
 
 enum class LatencyState {

@@ -78,6 +78,24 @@ std::optional<GbkText> ResolveRegion(const GbkText& value, const std::vector<Gbk
     return regions[number - 1];
 }
 
+// An argument as a problem shows it: control characters escaped (CP936 trail bytes
+// are 0x40 and up, so these bytes are never part of a double-byte character).
+GbkText Shown(std::string_view arg) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    GbkText out;
+    for (const char c : arg) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 CommandLineRequest UsageError(GbkText problem) {
     CommandLineRequest request;
     request.kind = CommandLineKind::kUsageError;
@@ -111,7 +129,7 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         const std::string_view name = arg.substr(0, equals);
         const bool isRegion = EqualsAsciiNoCase(name, kRegionOption);
         if (!isRegion && !EqualsAsciiNoCase(name, kOptionsOption)) {
-            return UsageError(kUnknownArgument + args[i]);
+            return UsageError(kUnknownArgument + Shown(args[i]));
         }
         const GbkText optionName(isRegion ? kRegionOption : kOptionsOption);
         GbkText value;
@@ -147,7 +165,7 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         return request;
     }
     const std::optional<GbkText> region = ResolveRegion(*regionValue, regions);
-    if (!region) return UsageError(kUnknownRegion + *regionValue);
+    if (!region) return UsageError(kUnknownRegion + Shown(*regionValue));
     request.kind = CommandLineKind::kRun;
     request.region = *region;
     return request;

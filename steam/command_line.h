@@ -26,7 +26,8 @@ constexpr char kUsageTitle[] = "\xD3\xC3\xB7\xA8";
 enum class CommandLineKind {
     kWindow,      // no arguments: the window, as without a command line
     kRun,         // run the start sequence (action), without the window
-    kHelp,        // "--help", "-h" or "/?" alone: show the usage, change nothing
+    kHelp,        // "--help" or "-h" (ASCII letters in any case: "--Help", "-H") or
+                  // "/?", alone: show the usage, change nothing
     kUsageError,  // show the usage with problem, change nothing
 };
 
@@ -61,7 +62,9 @@ struct CommandLineRequest {
 // value and asks for kUnpin; it does not go with --region.
 // Usage errors: an unknown argument, an unknown region, a missing value (the last
 // argument, or "--region="), an option given twice, --unpin with --region, and
-// neither --region nor --unpin.
+// neither --region nor --unpin. The problem names the argument or region as given,
+// with each control character (bytes 0x00-0x1F and 0x7F, a line break say) written
+// as \xNN in upper-case hex, so the problem stays one line of plain text.
 CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
                                     const RegionCatalogue& catalogue);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,6 +167,79 @@ TEST(Greeting, FrameCheck) {
     for (const Case& c : cases) {
         EXPECT_EQ(steam::CheckGreeting(c.bytes), c.expected) << c.name;
     }
+}
+
+// The reader, fed a stream in pieces of a given size and asked only for what it
+// wants each time, as the prober reads: what it took and its verdict.
+struct ReadOutcome {
+    std::size_t taken = 0;
+    GreetingCheck state = GreetingCheck::kIncomplete;
+};
+
+ReadOutcome ReadInPieces(std::string_view stream, std::size_t piece) {
+    steam::GreetingReader reader;
+    ReadOutcome out;
+    while (reader.Wanted() > 0 && out.taken < stream.size()) {
+        const std::size_t offer = std::min({piece, reader.Wanted(), stream.size() - out.taken});
+        const std::size_t took = reader.Take(stream.substr(out.taken, offer));
+        if (reader.State() == GreetingCheck::kIncomplete) {
+            EXPECT_EQ(took, offer) << "a piece within Wanted() is taken whole";
+        }
+        out.taken += took;
+    }
+    out.state = reader.State();
+    return out;
+}
+
+TEST(Greeting, ReaderStopsAtTheFrameEndAndDecidesEarly) {
+    const std::string flood(20000, '\x5A');
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::size_t taken;  // bytes the reader takes before its verdict (or of all)
+        GreetingCheck state;
+    };
+    const Case cases[] = {
+        {"greeting alone", Frame(44, "VT01", 44), 52, GreetingCheck::kGreeting},
+        {"greeting, then a flood", Frame(44, "VT01", 44) + flood, 52, GreetingCheck::kGreeting},
+        {"largest body, then more", Frame(64 * 1024, "VT01", 64 * 1024 + 9), 8 + 64 * 1024,
+         GreetingCheck::kGreeting},
+        {"half a body", Frame(44, "VT01", 20), 28, GreetingCheck::kIncomplete},
+        {"a 4 GiB body announced", Frame(0xFFFFFFFF, "VT01", 0) + flood, 8,
+         GreetingCheck::kNotGreeting},
+        {"an HTTP answer", "HTTP/1.1 200 OK\r\n\r\n" + flood, 5, GreetingCheck::kNotGreeting},
+        {"wrong magic at its first byte", Frame(44, "XT01", 44), 5, GreetingCheck::kNotGreeting},
+        {"empty body", Frame(0, "VT01", 0) + flood, 8, GreetingCheck::kNotGreeting},
+        {"nothing", "", 0, GreetingCheck::kIncomplete},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const ReadOutcome got = ReadInPieces(c.stream, piece);
+            EXPECT_EQ(got.taken, c.taken);
+            EXPECT_EQ(got.state, c.state);
+            EXPECT_EQ(got.state,
+                      steam::CheckGreeting(std::string_view(c.stream).substr(0, c.taken)));
+        }
+    }
+}
+
+TEST(Greeting, ReaderTakesNoMoreThanItWants) {
+    steam::GreetingReader reader;
+    EXPECT_EQ(reader.Wanted(), steam::kGreetingHeaderSize);
+    const std::string stream = Frame(10, "VT01", 10) + "after";
+    // Offered everything at once, it takes the frame and leaves the rest.
+    EXPECT_EQ(reader.Take(stream), 18u);
+    EXPECT_EQ(reader.State(), GreetingCheck::kGreeting);
+    EXPECT_EQ(reader.Wanted(), 0u);
+    EXPECT_EQ(reader.Take("more"), 0u) << "nothing once decided";
+
+    steam::GreetingReader partial;
+    EXPECT_EQ(partial.Take(Frame(10, "VT01", 0)), 8u);
+    EXPECT_EQ(partial.Wanted(), 10u) << "the body announced, no more";
+    EXPECT_EQ(partial.Take(std::string(4, 'Z')), 4u);
+    EXPECT_EQ(partial.Wanted(), 6u);
+    EXPECT_EQ(partial.State(), GreetingCheck::kIncomplete);
 }
 
 // --- Region figures

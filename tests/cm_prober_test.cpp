@@ -1,18 +1,22 @@
 // The CM prober against endpoints the test sets up on the loopback interface (a
-// greeting after a delay, in pieces, silence, other bytes, a closed port) and
-// addresses with no CM behind them (in this sandbox a silent gateway accepts every
-// outside address but refuses on its own address; elsewhere they may go unanswered
-// or be unreachable: each way is no answer within the timeout).
+// greeting after a delay, in pieces, silence, other bytes, a closed port, hostile
+// servers, a handshake that completes late) and addresses with no CM behind them
+// (in the test network of scripts/hermetic they are unreachable at once; on a real
+// network they may also go unanswered: each way is no answer within the timeout).
 #include "steam/win/cm_prober.h"
+
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers/probe_server.h"
@@ -149,10 +153,11 @@ TEST_F(CmProberTest, AGreetingAfterTheTimeoutIsNoAnswer) {
 
 TEST_F(CmProberTest, ANewRoundSilencesTheOldOne) {
     TestServer silent({});
+    TestServer neverAccepts({}, false);
     TestServer greeter({{0, GreetingFrame()}});
     Collector collector;
     CmProber prober(collector.Sink());
-    const std::uint32_t first = prober.Start({silent.Endpoint(), kPrivateUnused}, 10000);
+    const std::uint32_t first = prober.Start({silent.Endpoint(), neverAccepts.Endpoint()}, 10000);
     ASSERT_NE(first, 0u);
     ASSERT_TRUE(silent.WaitAccepted(3000));
 
@@ -173,9 +178,10 @@ TEST_F(CmProberTest, ANewRoundSilencesTheOldOne) {
 
 TEST_F(CmProberTest, DestroyingTheProberNeitherWaitsNorDelivers) {
     TestServer silent({});
+    TestServer neverAccepts({}, false);
     Collector collector;
     auto prober = std::make_unique<CmProber>(collector.Sink());
-    ASSERT_NE(prober->Start({silent.Endpoint(), kPrivateUnused}, 10000), 0u);
+    ASSERT_NE(prober->Start({silent.Endpoint(), neverAccepts.Endpoint()}, 10000), 0u);
     ASSERT_TRUE(silent.WaitAccepted(3000));
 
     const Clock::time_point before = Clock::now();
@@ -184,6 +190,183 @@ TEST_F(CmProberTest, DestroyingTheProberNeitherWaitsNorDelivers) {
     EXPECT_TRUE(silent.WaitPeerClosed(1000));
     Sleep(200);
     EXPECT_EQ(collector.Count(), 0u);
+}
+
+// The process's private bytes: its commit charge, PagefileUsage, which Windows
+// also gives as PrivateUsage. Wine leaves PrivateUsage at 0 and gives the process's
+// anonymous memory (resident and swapped) as PagefileUsage.
+std::int64_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<std::int64_t>(counters.PagefileUsage);
+}
+
+TEST_F(CmProberTest, OnlyGreetingsCountWhateverTheServerDoes) {
+    using Mode = TestServer::Mode;
+    const std::string frame = GreetingFrame();
+    std::vector<TestServer::Piece> trickle;
+    for (char c : frame) trickle.push_back({40, std::string(1, c)});
+    const std::string chunk(64 * 1024, '\x5A');
+    constexpr unsigned kFloodChunks = 320;                        // 20 MiB
+    const std::string fourGiB = std::string(4, '\xFF') + "VT01";  // 4 GiB - 1
+
+    TestServer trickling(trickle);
+    TestServer flooding({{0, frame}, {0, chunk, kFloodChunks}});
+    TestServer huge({{0, fourGiB}, {0, chunk, kFloodChunks}});
+    TestServer http(
+        {{0, "HTTP/1.1 200 OK\r\nContent-Length: 20971520\r\n\r\n"}, {0, chunk, kFloodChunks}});
+    TestServer reset({}, Mode::kReset);
+    TestServer neverReads({}, Mode::kNeverRead);
+    const std::vector<CmEndpoint> endpoints = {trickling.Endpoint(), flooding.Endpoint(),
+                                               huge.Endpoint(),      http.Endpoint(),
+                                               reset.Endpoint(),     neverReads.Endpoint()};
+
+    Collector collector;
+    CmProber prober(collector.Sink());
+    const std::int64_t bytesBefore = PrivateBytes();
+    ASSERT_NE(prober.Start(endpoints, steam::kProbeTimeoutMs), 0u);
+    ASSERT_TRUE(collector.WaitFor(endpoints.size(), steam::kProbeTimeoutMs + 3000));
+    const std::int64_t grown = PrivateBytes() - bytesBefore;
+
+    // A greeting a byte every 40 ms still counts, late. (The schedule starts at the
+    // accept, and the prober sees the connection established a moment after it.)
+    const ProbeOutcome slow = collector.Only(0);
+    EXPECT_EQ(slow.result.state, ProbeState::kAnswered);
+    EXPECT_GE(slow.result.micros, (frame.size() - 1) * 40 * 1000 - 20000);
+    // A greeting counts whatever follows it, and what follows is not read: the
+    // prober closes the connection with the flood unread, which resets it, so the
+    // server gets rid of no more than the sockets' buffers hold.
+    const ProbeOutcome flooded = collector.Only(1);
+    EXPECT_EQ(flooded.result.state, ProbeState::kAnswered);
+    EXPECT_LT(flooded.result.micros, 1000000u);
+    EXPECT_TRUE(flooding.WaitSendFailed(5000)) << "the flood was taken in";
+    EXPECT_LT(flooding.BytesSent(), kFloodChunks * chunk.size());
+
+    // Everything else is no answer, and only silence waits for the timeout.
+    const char* names[] = {"4 GiB body", "HTTP", "reset", "never reads"};
+    for (std::size_t i = 2; i < endpoints.size(); ++i) {
+        long long arrivedMs = 0;
+        const ProbeOutcome outcome = collector.Only(i, &arrivedMs);
+        EXPECT_EQ(outcome.result.state, ProbeState::kNoAnswer) << names[i - 2];
+        if (i < 5) {
+            EXPECT_LT(arrivedMs, 1500) << names[i - 2] << " is given up at once";
+        } else {
+            EXPECT_GE(arrivedMs, steam::kProbeTimeoutMs - 50) << names[i - 2];
+        }
+    }
+    EXPECT_TRUE(huge.WaitSendFailed(5000));
+    EXPECT_TRUE(http.WaitSendFailed(5000));
+    EXPECT_LT(grown, 4 << 20) << "the process grew by " << grown << " bytes";
+}
+
+// A listener whose accept queue is full when the probe connects: the probe's SYN is
+// dropped and sent again after the first retransmission timeout (a second), so its
+// connection is established late. After releaseMs it accepts and closes the
+// connections that filled the queue; each connection it accepts after that gets a
+// greeting at once.
+class LateHandshakeServer {
+  public:
+    explicit LateHandshakeServer(unsigned releaseMs) {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(probetest::kLoopback);
+        int size = sizeof a;
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 1);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+        endpoint_ = {probetest::kLoopback, ntohs(a.sin_port)};
+        // Connect until one connection is left waiting: the queue is full then.
+        for (int i = 0; i < 16 && !full_; ++i) {
+            SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            u_long nonBlocking = 1;
+            ioctlsocket(filler, FIONBIO, &nonBlocking);
+            connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(filler, &set);
+            timeval wait{0, 300 * 1000};
+            if (select(0, nullptr, &set, nullptr, &wait) == 1) {
+                fillers_.push_back(filler);
+            } else {
+                closesocket(filler);
+                full_ = true;
+            }
+        }
+        thread_ = std::thread([this, releaseMs] { Serve(releaseMs); });
+    }
+    ~LateHandshakeServer() {
+        stop_ = true;
+        thread_.join();
+        for (SOCKET s : fillers_) closesocket(s);
+        closesocket(listener_);
+    }
+    bool Full() const { return full_; }
+    CmEndpoint Endpoint() const { return endpoint_; }
+
+  private:
+    void Serve(unsigned releaseMs) {
+        Sleep(releaseMs);
+        std::vector<SOCKET> accepted;
+        const std::string frame = GreetingFrame();
+        std::size_t released = 0;
+        while (!stop_) {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(listener_, &set);
+            timeval wait{0, 10 * 1000};
+            if (select(0, &set, nullptr, nullptr, &wait) != 1) continue;
+            SOCKET s = accept(listener_, nullptr, nullptr);
+            if (s == INVALID_SOCKET) continue;
+            if (released < fillers_.size()) {
+                ++released;
+                closesocket(s);
+            } else {
+                send(s, frame.data(), static_cast<int>(frame.size()), 0);
+                accepted.push_back(s);
+            }
+        }
+        for (SOCKET s : accepted) closesocket(s);
+    }
+
+    SOCKET listener_ = INVALID_SOCKET;
+    CmEndpoint endpoint_;
+    std::vector<SOCKET> fillers_;
+    bool full_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(CmProberTest, TheFigureCountsFromTheEstablishedConnection) {
+    LateHandshakeServer server(300);
+    ASSERT_TRUE(server.Full());
+    Collector collector;
+    CmProber prober(collector.Sink());
+    ASSERT_NE(prober.Start({server.Endpoint()}, steam::kProbeTimeoutMs), 0u);
+    ASSERT_TRUE(collector.WaitFor(1, steam::kProbeTimeoutMs + 2000));
+    long long arrivedMs = 0;
+    const ProbeOutcome outcome = collector.Only(0, &arrivedMs);
+    ASSERT_EQ(outcome.result.state, ProbeState::kAnswered);
+    // The handshake took a SYN retransmission, a second; the greeting came right
+    // after it, and only that counts.
+    EXPECT_GE(arrivedMs, 800);
+    EXPECT_LT(outcome.result.micros, 600000u);
+}
+
+TEST_F(CmProberTest, TheTimeoutCountsFromTheConnectCall) {
+    // Established after about a second and greeted at once, but the bound of 600 ms
+    // from the connect call has passed by then.
+    LateHandshakeServer server(300);
+    ASSERT_TRUE(server.Full());
+    Collector collector;
+    CmProber prober(collector.Sink());
+    ASSERT_NE(prober.Start({server.Endpoint()}, 600), 0u);
+    ASSERT_TRUE(collector.WaitFor(1, 3000));
+    long long arrivedMs = 0;
+    EXPECT_EQ(collector.Only(0, &arrivedMs).result.state, ProbeState::kNoAnswer);
+    EXPECT_GE(arrivedMs, 550);
+    EXPECT_LT(arrivedMs, 2000);
 }
 
 TEST_F(CmProberTest, Limits) {

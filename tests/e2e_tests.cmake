@@ -52,7 +52,8 @@ if(WIN32)
     test_about_menu_and_escape
     test_folders_named_outside_cp936
     test_dlls_planted_beside_the_program_are_not_loaded
-    test_latency_column_times_out_here_and_measures_again
+    test_latency_column_measures_greeters_and_times_out_the_rest
+    test_hostile_cms_count_only_greetings_and_leave_the_window_usable
     test_start_run_while_measuring
     test_current_pin_in_any_endpoint_order
     test_shortcut_pins_the_region_by_name_and_saves_the_options
@@ -68,6 +69,7 @@ if(WIN32)
         --veto $<TARGET_FILE:veto_window> --prefix ${e2e_prefix}
         --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})
     # One display, one prefix: the cases run one after another.
-    set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180)
+    set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180
+      FIXTURES_REQUIRED hermetic)
   endforeach()
 endif()

@@ -49,6 +49,14 @@ if(WIN32)
   target_compile_definitions(cm_prober_tests PRIVATE
     VARNOCK_PROBE_EXIT_HELPER=L"${_probe_exit_win}")
 
+  # The soak run of the latency column against the real program (scripts/soak-probe).
+  add_executable(soak_probe helpers/soak_probe.cpp)
+  target_link_libraries(soak_probe PRIVATE varnock_steam ws2_32)
+  target_link_options(soak_probe PRIVATE -municode)
+  target_compile_options(soak_probe PRIVATE ${VARNOCK_WARNINGS})
+  set_target_properties(soak_probe PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/helpers)
+
   # One round over the built-in endpoints (or given ones), printed as it arrives.
   add_executable(probe_demo probe_demo.cpp)
   target_link_libraries(probe_demo PRIVATE varnock_cm_prober)

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <string>
+#include <string_view>
 
 static_assert(steam::kMaxProbeEndpoints <= FD_SETSIZE, "a round must fit one select() set");
 
@@ -81,9 +81,9 @@ struct Probe {
     enum class Stage { kConnecting, kReading, kDone };
     SOCKET socket = INVALID_SOCKET;
     Stage stage = Stage::kDone;
-    std::int64_t start = 0;     // counter value just before connect()
-    std::int64_t deadline = 0;  // start + the timeout
-    std::string received;       // bytes read so far, at most one greeting frame and a read
+    std::int64_t deadline = 0;     // the connect call + the timeout
+    std::int64_t established = 0;  // counter value when the connection was seen established
+    GreetingReader reader;         // the greeting so far: its header and a count
 };
 
 class RoundRunner {
@@ -97,7 +97,12 @@ class RoundRunner {
             for (std::size_t i = 0; i < probes_.size(); ++i) round_.Deliver(i, NoAnswer());
             return;
         }
-        for (std::size_t i = 0; i < probes_.size(); ++i) Open(i);
+        // Every socket first, then the connect calls back to back: a connection
+        // that is established at once is then seen so by the first select() soon
+        // after, and the time its creation takes (a wineserver call under Wine)
+        // does not come between.
+        for (std::size_t i = 0; i < probes_.size(); ++i) Create(i);
+        for (std::size_t i = 0; i < probes_.size(); ++i) Connect(i);
         Watch();
         for (std::size_t i = 0; i < probes_.size(); ++i) {
             // Left open only when the round was cancelled: close without a result.
@@ -114,13 +119,11 @@ class RoundRunner {
         if (probe.socket != INVALID_SOCKET) closesocket(probe.socket);
         probe.socket = INVALID_SOCKET;
         probe.stage = Probe::Stage::kDone;
-        probe.received = std::string();
         round_.Deliver(i, result);
     }
 
-    void Open(std::size_t i) {
+    void Create(std::size_t i) {
         Probe& probe = probes_[i];
-        const CmEndpoint& endpoint = round_.endpoints[i];
         probe.socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         u_long nonBlocking = 1;
         if (probe.socket == INVALID_SOCKET ||
@@ -128,30 +131,39 @@ class RoundRunner {
             Finish(i, NoAnswer());
             return;
         }
+        probe.stage = Probe::Stage::kConnecting;
+    }
+
+    void Connect(std::size_t i) {
+        Probe& probe = probes_[i];
+        if (probe.stage != Probe::Stage::kConnecting) return;  // no socket
+        const CmEndpoint& endpoint = round_.endpoints[i];
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(endpoint.port);
         address.sin_addr.s_addr = htonl(endpoint.address);
-        probe.start = Now();
-        probe.deadline = probe.start + frequency_ * round_.timeoutMs / 1000;
+        probe.deadline = Now() + frequency_ * round_.timeoutMs / 1000;
         if (connect(probe.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
             0) {
+            probe.established = Now();
             probe.stage = Probe::Stage::kReading;
-        } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-            probe.stage = Probe::Stage::kConnecting;
-        } else {
+        } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
             Finish(i, NoAnswer());  // no route, no buffer space: known at once
         }
     }
 
-    std::uint32_t MicrosSinceStart(const Probe& probe, std::int64_t now) const {
-        const std::int64_t micros = (now - probe.start) * 1000000 / frequency_;
+    // The figure counts from the established connection, not from the connect call:
+    // the handshake is a round trip of its own, and with it a direct path would
+    // read as about two round trips.
+    std::uint32_t MicrosSinceEstablished(const Probe& probe, std::int64_t now) const {
+        const std::int64_t micros = (now - probe.established) * 1000000 / frequency_;
         return static_cast<std::uint32_t>(std::max<std::int64_t>(0, micros));
     }
 
     // The connection has completed: find out whether it did so with an error.
     void Connected(std::size_t i) {
         Probe& probe = probes_[i];
+        probe.established = Now();
         int error = 0;
         int size = sizeof error;
         if (getsockopt(probe.socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
@@ -163,26 +175,26 @@ class RoundRunner {
         probe.stage = Probe::Stage::kReading;
     }
 
-    // Reads what is there; a greeting is timed when its last byte has been read.
+    // Reads what is there, but never past the end of the greeting frame: a server
+    // that floods after (or instead of) its greeting has its bytes left in the
+    // socket, which is closed unread. A greeting is timed when its last byte is read.
     void Read(std::size_t i) {
         Probe& probe = probes_[i];
         char buffer[4096];
-        const int got = recv(probe.socket, buffer, sizeof buffer, 0);
-        if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
-        if (got <= 0) {
-            Finish(i, NoAnswer());  // closed or reset before a greeting
-            return;
+        while (probe.reader.State() == GreetingCheck::kIncomplete) {
+            const int wanted = static_cast<int>(std::min(sizeof buffer, probe.reader.Wanted()));
+            const int got = recv(probe.socket, buffer, wanted, 0);
+            if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+            if (got <= 0) {
+                Finish(i, NoAnswer());  // closed or reset before a greeting
+                return;
+            }
+            probe.reader.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
-        probe.received.append(buffer, static_cast<std::size_t>(got));
-        switch (CheckGreeting(probe.received)) {
-            case GreetingCheck::kGreeting:
-                Finish(i, {ProbeState::kAnswered, MicrosSinceStart(probe, Now())});
-                break;
-            case GreetingCheck::kNotGreeting:
-                Finish(i, NoAnswer());
-                break;
-            case GreetingCheck::kIncomplete:
-                break;
+        if (probe.reader.State() == GreetingCheck::kGreeting) {
+            Finish(i, {ProbeState::kAnswered, MicrosSinceEstablished(probe, Now())});
+        } else {
+            Finish(i, NoAnswer());
         }
     }
 

@@ -17,9 +17,11 @@
 namespace steam {
 
 // One endpoint's result. Every endpoint of a round gets exactly one, as soon as it is
-// known: kAnswered with the time from the start of its connection until a whole
-// greeting frame had arrived, or kNoAnswer (refused, closed, silent until the
-// timeout, something other than a greeting, or no socket).
+// known: kAnswered with the time from the moment its connection was established
+// until a whole greeting frame had arrived (one round trip on a direct path), or
+// kNoAnswer (refused, unreachable, closed, silent until the timeout, something
+// other than a greeting, or no socket). Only a greeting counts as an answer, and
+// no more than a greeting frame is ever read from a connection.
 struct ProbeOutcome {
     std::uint32_t round = 0;  // the round it belongs to (CmProber::Start's result)
     std::size_t index = 0;    // position of the endpoint in that round's list
@@ -54,8 +56,8 @@ class CmProber {
     ~CmProber();
 
     // Cancels the running round and starts a new one over endpoints, each given
-    // timeoutMs (at most kMaxProbeTimeoutMs) from the start of its connection to
-    // greet. Returns at once with the new round's number (never 0), or 0 when no
+    // timeoutMs (at most kMaxProbeTimeoutMs) from its connect call to be connected
+    // and greet. Returns at once with the new round's number (never 0), or 0 when no
     // round was started (more than kMaxProbeEndpoints endpoints, a timeout over the
     // limit, no thread): then nothing is delivered. An empty list delivers nothing.
     std::uint32_t Start(const std::vector<CmEndpoint>& endpoints, unsigned timeoutMs);

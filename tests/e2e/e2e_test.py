@@ -11,6 +11,7 @@ Run one case:  e2e_test.py --exe Varnock.exe --probe window_probe.exe \
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +21,9 @@ import unittest
 
 ARGS = None
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import catalogue  # noqa: E402  (scripts/catalogue.py)
+from greeters import Greeters  # noqa: E402
 
 NO_REGION = "请选择一个服务器"
 STILL_RUNNING = ("请先退出Steam!", "Steam仍在运行")
@@ -110,6 +114,37 @@ class Wine:
                 item["children"] = []
                 tops.append(item)
         return tops
+
+
+def hermetic_problem():
+    """Why this is no place to start the program, or None. Its probes must stay on
+    this machine: the cases run in the private network namespace of scripts/hermetic,
+    with only the loopback interface."""
+    with open("/proc/net/dev") as f:
+        interfaces = [line.split(":")[0].strip() for line in f.readlines()[2:]]
+    if interfaces != ["lo"]:
+        return ("network interfaces %s: run the end-to-end tests in the private network "
+                "namespace of scripts/hermetic" % ", ".join(interfaces))
+    return None
+
+
+def region_endpoints(region):
+    """The (address, port) endpoints of a region (a name of REGIONS), from the
+    catalogue's source."""
+    regions = catalogue.regions()
+    assert [name for name, _ in regions] == REGIONS, "the catalogue's regions changed"
+    return regions[REGIONS.index(region)][1]
+
+
+# A figure may fall a little short of a fake CM's delay: the delay counts from the
+# accept, and the program sees a loopback connection established a moment after it.
+SLACK_MS = 20
+
+
+def millis(cell):
+    """The number of a "<n> ms" cell, or None."""
+    m = re.fullmatch(r"(\d+) ms", cell)
+    return int(m.group(1)) if m else None
 
 
 def xdo(*args):
@@ -296,6 +331,32 @@ class Session(unittest.TestCase):
 
     def latencies(self):
         return [row[1] for row in self.cells()]
+
+    def greet(self, region, behaviour="greet", delay=0.0, greeting=None):
+        """Starts fake CMs (tests/e2e/greeters.py) on every endpoint of region, which
+        greet as behaviour says, after delay seconds; they stop when the case ends.
+        Returns the endpoints."""
+        if not hasattr(self, "greeters"):
+            self.greeters = Greeters()
+            self.addCleanup(self.greeters.stop)
+        endpoints = region_endpoints(region)
+        self.greeters.start(endpoints, behaviour, delay, greeting)
+        return endpoints
+
+    def figure(self, latencies, row):
+        """The milliseconds a row (0-based) shows; fails when it shows no figure."""
+        ms = millis(latencies[row])
+        self.assertIsNotNone(ms, "%s shows no figure: %s" % (REGIONS[row], latencies))
+        return ms
+
+    def open_menu_and_measure_again(self):
+        """重新测速 from the list's popup menu, as a user chooses it."""
+        lv = self.control("SysListView32")
+        click(lv["rect"][0] + 40, lv["rect"][3] - 10, button=3)
+        wait_for("the popup menu", lambda: [w for w in self.wine.windows()
+                                            if w["class"] == MENU_CLASS])
+        xdo("key", "Down")
+        xdo("key", "Return")
 
     def wait_measured(self, timeout=10):
         """The latency column once every probe has ended."""
@@ -641,32 +702,80 @@ class E2E(Session):
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
 
-    def test_latency_column_times_out_here_and_measures_again(self):
-        # The built-in CM addresses cannot be reached from here: every region ends
-        # as timed out, none is marked as the current pin (the demo config is
-        # pinned to no region), and 重新测速 in the popup menu measures again.
+    def test_latency_column_measures_greeters_and_times_out_the_rest(self):
+        # Fake CMs greet on Hong Kong's addresses at once and on Tokyo's after 300 ms;
+        # nothing listens on the other regions' addresses, which refuse: 超时. None
+        # is marked as the current pin (the demo config is pinned to no region), and
+        # 重新测速 in the popup menu measures again, against what answers then.
+        hong_kong = REGIONS.index("香港")
+        tokyo = REGIONS.index("日本东京")
+        singapore = REGIONS.index("新加坡")
+        self.greet("香港")
+        tokyo_endpoints = self.greet("日本东京", delay=0.3)
         self.start_program()
         rows = self.cells()
         self.assertEqual([r[0] for r in rows], REGIONS)
         self.assertEqual(self.control("SysListView32")["selected"], -1)
-        self.assertTrue(all(r[1] == MEASURING for r in rows), rows)
-        self.assertEqual(self.wait_measured(), [TIMED_OUT] * 9)
+        latencies = self.wait_measured()
+        self.assertLess(self.figure(latencies, hong_kong), 300, latencies)
+        self.assertGreaterEqual(self.figure(latencies, tokyo), 300 - SLACK_MS, latencies)
+        self.assertLess(self.figure(latencies, tokyo), 3000, latencies)
+        self.assertEqual([l for i, l in enumerate(latencies) if i not in (hong_kong, tokyo)],
+                         [TIMED_OUT] * 7)
 
-        lv = self.control("SysListView32")
-        click(lv["rect"][0] + 40, lv["rect"][3] - 10, button=3)
-        wait_for("the popup menu", lambda: [w for w in self.wine.windows()
-                                            if w["class"] == MENU_CLASS])
-        xdo("key", "Down")
-        xdo("key", "Return")
-        wait_for("a new round", lambda: MEASURING in self.latencies()[0], timeout=3)
-        self.assertEqual(self.wait_measured(), [TIMED_OUT] * 9)
+        self.greeters.stop(tokyo_endpoints)
+        singapore_endpoints = self.greet("新加坡", delay=1.0)
+        self.open_menu_and_measure_again()
+        wait_for("the new round to reach Singapore",
+                 lambda: self.greeters.accepted(singapore_endpoints) > 0, timeout=5)
+        latencies = self.wait_measured()
+        self.assertLess(self.figure(latencies, hong_kong), 300, latencies)
+        self.assertGreaterEqual(self.figure(latencies, singapore), 1000 - SLACK_MS, latencies)
+        self.assertLess(self.figure(latencies, singapore), 3000, latencies)
+        self.assertEqual([l for i, l in enumerate(latencies) if i not in (hong_kong, singapore)],
+                         [TIMED_OUT] * 7)
         self.assertIsNone(self.app.poll())
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_hostile_cms_count_only_greetings_and_leave_the_window_usable(self):
+        # A greeting trickled a byte every 40 ms counts, late, and so does one with
+        # 20 MiB after it; a 4 GiB body, HTTP, a reset and a server that never reads
+        # or sends are no answer. The window answers throughout.
+        trickled = self.greet("江苏无锡联通", behaviour="trickle",
+                              greeting=b"\x0c\x00\x00\x00VT01" + b"\x17" * 12)
+        self.greet("江苏无锡电信", behaviour="flood")
+        self.greet("香港", behaviour="huge")
+        self.greet("新加坡", behaviour="http")
+        self.greet("日本东京", behaviour="reset")
+        self.greet("美国洛杉矶", behaviour="silent")
+        self.start_program()
+        wait_for("the trickling greeters to be reached",
+                 lambda: self.greeters.accepted(trickled) > 0, timeout=5)
+        self.select_row(HONG_KONG_ROW)
+        latencies = self.wait_measured()
+        self.assertGreaterEqual(self.figure(latencies, 0), 19 * 40 - SLACK_MS, latencies)
+        self.assertLess(self.figure(latencies, 0), 3000, latencies)
+        self.assertLess(self.figure(latencies, 1), 1000, latencies)
+        self.assertEqual(latencies[2:], [TIMED_OUT] * 7)
+        # Still the user's: the selection moves, the menu measures again (the flood
+        # and the trickle count again), Escape ends it.
+        self.select_row(1)
+        first_round = self.greeters.accepted(trickled)
+        self.open_menu_and_measure_again()
+        wait_for("the second round to reach the trickling greeters",
+                 lambda: self.greeters.accepted(trickled) > first_round, timeout=5)
+        latencies = self.wait_measured()
+        self.figure(latencies, 0)
+        self.figure(latencies, 1)
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
 
     def test_start_run_while_measuring(self):
         # A run started while every probe is still open goes through, and the
         # probes do not hold the program's end.
+        for region in REGIONS:
+            self.greet(region, behaviour="silent")
         self.start_program()
         self.assertIn(MEASURING, self.latencies()[0])
         self.select_row(HONG_KONG_ROW)
@@ -898,6 +1007,9 @@ def main():
     ARGS, rest = parser.parse_known_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("e2e tests need an X display (scripts/test runs them under xvfb-run)")
+    problem = hermetic_problem()
+    if problem:
+        sys.exit(problem)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -1,6 +1,7 @@
 // Test CM stand-ins on the loopback interface, for the prober tests and helpers:
-// a listener that accepts one connection and then sends given pieces after given
-// delays (nothing at all for a silent one), and a port that nobody listens on.
+// a listener that accepts one connection and then sends given pieces on a given
+// schedule (nothing at all for a silent one, megabytes for a flood), or resets it,
+// or never accepts it; and a port that nobody listens on.
 #pragma once
 
 #include <winsock2.h>
@@ -63,13 +64,25 @@ inline steam::CmEndpoint ClosedPort() {
 class TestServer {
   public:
     struct Piece {
-        unsigned delayMs;  // wait before sending it (the first: after the accept)
+        // When to send it: this long after the piece before was due (the first:
+        // after the accept), so a slow machine makes a piece late, not all after it.
+        unsigned delayMs;
         std::string bytes;
+        unsigned times = 1;  // sent this many times over, back to back
+    };
+
+    enum class Mode {
+        kServe,        // accept, send the pieces, hold the connection until the peer closes
+        kNeverAccept,  // leave the connection in the listen backlog
+        kReset,        // accept and reset the connection at once
+        kNeverRead,    // accept, send the pieces, hold the connection without reading it
     };
 
     // accept: false leaves the connection in the listen backlog, never accepted.
     explicit TestServer(std::vector<Piece> pieces, bool accept = true)
-        : pieces_(std::move(pieces)), accept_(accept) {
+        : TestServer(std::move(pieces), accept ? Mode::kServe : Mode::kNeverAccept) {}
+
+    TestServer(std::vector<Piece> pieces, Mode mode) : pieces_(std::move(pieces)), mode_(mode) {
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -79,7 +92,7 @@ class TestServer {
         int size = sizeof a;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
         port_ = ntohs(a.sin_port);
-        if (accept_) thread_ = std::thread([this] { Serve(); });
+        if (mode_ != Mode::kNeverAccept) thread_ = std::thread([this] { Serve(); });
     }
     ~TestServer() {
         stop_ = true;
@@ -94,6 +107,10 @@ class TestServer {
     bool WaitAccepted(unsigned ms) { return WaitFlag(&accepted_, ms); }
     // True once the prober's side of the accepted connection was closed.
     bool WaitPeerClosed(unsigned ms) { return WaitFlag(&peerClosed_, ms); }
+    // True once a send failed: the peer closed or reset the connection.
+    bool WaitSendFailed(unsigned ms) { return WaitFlag(&sendFailed_, ms); }
+    // Bytes the connection took from the pieces so far.
+    std::uint64_t BytesSent() const { return bytesSent_; }
 
   private:
     bool WaitFlag(bool* flag, unsigned ms) {
@@ -114,14 +131,39 @@ class TestServer {
         *ready = select(0, &set, nullptr, nullptr, &wait) == 1;
         return !stop_;
     }
-    // Sleeps ms in short steps; false when stopping.
-    bool Pause(unsigned ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // Sleeps until the given time in short steps; false when stopping.
+    bool PauseUntil(std::chrono::steady_clock::time_point until) {
         while (std::chrono::steady_clock::now() < until) {
             if (stop_) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return !stop_;
+    }
+
+    // Sends all of bytes on the non-blocking connection, waiting while it is full;
+    // false when the connection failed or the test ends.
+    bool SendAll(SOCKET connection, const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (stop_) return false;
+            const int n =
+                send(connection, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                bytesSent_ += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
+                Set(&sendFailed_);
+                return false;
+            }
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(connection, &set);
+            timeval wait{0, 20 * 1000};
+            select(0, nullptr, &set, nullptr, &wait);
+        }
+        return true;
     }
 
     void Serve() {
@@ -132,16 +174,30 @@ class TestServer {
         SOCKET connection = accept(listener_, nullptr, nullptr);
         if (connection == INVALID_SOCKET) return;
         Set(&accepted_);
+        if (mode_ == Mode::kReset) {
+            const linger abort{1, 0};  // closing sends a reset, not a FIN
+            setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+                       sizeof abort);
+            closesocket(connection);
+            return;
+        }
+        u_long nonBlocking = 1;
+        ioctlsocket(connection, FIONBIO, &nonBlocking);
+        // Each byte goes out as it is sent, as a trickling server's would.
+        const BOOL noDelay = TRUE;
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                   sizeof noDelay);
         bool open = true;
+        auto due = std::chrono::steady_clock::now();
         for (const Piece& piece : pieces_) {
-            if (!Pause(piece.delayMs)) break;
-            if (send(connection, piece.bytes.data(), static_cast<int>(piece.bytes.size()), 0) !=
-                static_cast<int>(piece.bytes.size())) {
-                open = false;
-                break;
-            }
+            due += std::chrono::milliseconds(piece.delayMs);
+            if (!PauseUntil(due)) break;
+            for (unsigned i = 0; open && i < piece.times; ++i)
+                open = SendAll(connection, piece.bytes);
+            if (!open) break;
         }
         // Hold the connection until the prober closes it or the test ends.
+        while (open && mode_ == Mode::kNeverRead) open = PauseUntil(due + std::chrono::hours(1));
         while (open) {
             if (!Readable(connection, 20, &ready)) break;
             if (!ready) continue;
@@ -155,7 +211,7 @@ class TestServer {
     }
 
     std::vector<Piece> pieces_;
-    bool accept_;
+    Mode mode_;
     SOCKET listener_ = INVALID_SOCKET;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
@@ -164,6 +220,8 @@ class TestServer {
     std::condition_variable changed_;
     bool accepted_ = false;    // guarded by lock_
     bool peerClosed_ = false;  // guarded by lock_
+    bool sendFailed_ = false;  // guarded by lock_
+    std::atomic<std::uint64_t> bytesSent_{0};
 };
 
 }  // namespace probetest

@@ -1,0 +1,139 @@
+// libFuzzer target for the current-pin reader over any config.vdf bytes:
+//   - the CM value it finds is the one the rule it documents gives, applied the
+//     slow way (lines split at every LF; blanks, "CM", blanks, a quoted value), and
+//     lies inside the bytes, without a quote or a line end;
+//   - the region it names is the first of the catalogue whose endpoint set (items
+//     split at ";", trimmed of spaces and TABs, empty ones dropped) equals the
+//     value's, and none when no set does;
+//   - the CM line of any region, put before those bytes with its items turned
+//     around, padded with blanks or repeated, pins that region; with the items of
+//     one endpoint left out it pins no region.
+//
+// Input: one control byte (the region and the changes made to its list), then the
+// config bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "steam/current_pin.h"
+#include "steam/region_catalogue.h"
+
+namespace {
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "current_pin_fuzz: %s\n", what);
+    std::abort();
+}
+
+const steam::RegionCatalogue& Catalogue() { return steam::BuiltInRegions(); }
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+std::optional<std::string> SlowCmValue(std::string_view bytes) {
+    std::vector<std::string> lines(1);
+    for (const char c : bytes) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    for (const std::string& line : lines) {
+        std::size_t i = 0;
+        while (i < line.size() && Blank(line[i])) ++i;
+        if (line.substr(i, 4) != "\"CM\"") continue;
+        i += 4;
+        while (i < line.size() && Blank(line[i])) ++i;
+        if (i == line.size() || line[i] != '"') continue;
+        const std::size_t close = line.find('"', i + 1);
+        if (close == std::string::npos) continue;
+        return line.substr(i + 1, close - i - 1);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SlowItems(std::string_view list) {
+    std::vector<std::string> items(1);
+    for (const char c : list) {
+        if (c == ';') {
+            items.emplace_back();
+        } else {
+            items.back() += c;
+        }
+    }
+    std::vector<std::string> kept;
+    for (std::string& item : items) {
+        while (!item.empty() && Blank(item.back())) item.pop_back();
+        std::size_t lead = 0;
+        while (lead < item.size() && Blank(item[lead])) ++lead;
+        if (lead < item.size()) kept.push_back(item.substr(lead));
+    }
+    return kept;
+}
+
+std::set<std::string> SlowSet(std::string_view list) {
+    const std::vector<std::string> items = SlowItems(list);
+    return std::set<std::string>(items.begin(), items.end());
+}
+
+std::optional<GbkText> SlowPinnedRegion(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    const std::set<std::string> pinned = SlowSet(*value);
+    if (pinned.empty()) return std::nullopt;
+    for (const steam::Region& region : Catalogue().Regions()) {
+        if (SlowSet(region.endpoints) == pinned) return region.name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned control = data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const steam::RegionCatalogue& catalogue = Catalogue();
+
+    const std::optional<std::string_view> value = steam::FindCmValue(bytes);
+    const std::optional<std::string> expected = SlowCmValue(bytes);
+    if (value.has_value() != expected.has_value() || (value && *value != *expected)) {
+        Fail("CM value differs from the line rule");
+    }
+    if (value && (value->data() < bytes.data() ||
+                  value->data() + value->size() > bytes.data() + bytes.size() ||
+                  value->find_first_of("\"\n") != std::string_view::npos)) {
+        Fail("CM value outside the bytes, or with a quote or a line end");
+    }
+    if (steam::FindPinnedRegion(bytes, catalogue) != SlowPinnedRegion(expected)) {
+        Fail("pinned region differs from the set rule");
+    }
+
+    // A region's own CM line, first in the file.
+    const steam::Region& chosen = catalogue.Regions()[(control & 15) % catalogue.Size()];
+    const GbkText& region = chosen.name;
+    std::vector<std::string> items = SlowItems(chosen.endpoints);
+    if (control & 16) std::reverse(items.begin(), items.end());
+    if (control & 32) items.push_back(items[items.size() / 2]);
+    const bool leaveOneOut = (control & 128) != 0;
+    if (leaveOneOut) {
+        const std::string gone = items.front();
+        items.erase(std::remove(items.begin(), items.end(), gone), items.end());
+    }
+    std::string list;
+    for (const std::string& item : items) {
+        list += (control & 64) ? " \t" + item + " ;" : item + ";";
+    }
+    const std::string config = "\t\t\t\t\"CM\"\t\t\"" + list + "\"\n" + std::string(bytes);
+    const std::optional<GbkText> pinned = steam::FindPinnedRegion(config, catalogue);
+    if (leaveOneOut ? pinned == region : pinned != region) {
+        Fail("a region's own CM line first does not pin it, or a part of it does");
+    }
+    return 0;
+}
