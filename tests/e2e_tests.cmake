@@ -59,6 +59,8 @@ if(WIN32)
     test_shortcut_pins_the_region_by_name_and_saves_the_options
     test_shortcut_by_number_uses_the_saved_options
     test_shortcut_usage_errors_change_nothing
+    test_shortcut_pins_the_fastest_region
+    test_fastest_with_no_answer_changes_nothing
     test_shortcut_failure_shows_the_message_and_exits_1
     test_refused_window_is_reported_and_ends_with_its_code)
   foreach(case ${e2e_cases})

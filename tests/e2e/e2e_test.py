@@ -30,6 +30,7 @@ STILL_RUNNING = ("请先退出Steam!", "Steam仍在运行")
 NO_PATH = ("无法找到Steam客户端路径!", "404")
 LAUNCH_FAILED = ("Steam主进程运行失败,请尝试手动运行!", "运行失败")
 NO_WINDOW = ("程序窗口创建失败,无法运行!", "运行失败")
+NO_ANSWER = ("所有地区都没有应答,无法选出最快的地区.什么都没有改动.", "测速失败")
 NO_PLACE = ("未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动.", "固定失败")
 CLOSING = "正在关闭 Steam…"
 FORCING = "Steam 未响应，正在强制结束…"
@@ -867,6 +868,35 @@ class E2E(Session):
         self.assertFalse(os.path.exists(self.ini_path()))
         self.assert_config_untouched()
         self.assertIsNone(steam.poll(), "Steam must not be stopped")
+
+    def test_shortcut_pins_the_fastest_region(self):
+        # Singapore's CMs greet at once, Tokyo's after 300 ms, the rest refuse: one
+        # round, and Singapore is pinned, its list and its host.
+        self.greet("新加坡")
+        self.greet("日本东京", delay=0.3)
+        old_steam = self.start_fake_steam(self.steam_dir, self.record)
+        self.assertIsNone(self.run_shortcut("--region", "最快", "--options", "-tcp"))
+        self.assertEqual(self.exit_code(), 0)
+        config = self.read("config.vdf")
+        singapore = ";".join("103.10.124.%d:%d" % (a, p) for a in (122, 123, 124)
+                             for p in (27017, 27018, 27019)).encode()
+        self.assertIn(b'\t\t\t\t"CM"\t\t"' + singapore + b'"\n', config)
+        self.assertIn(b"\t\t\t\t\tcm2-sgp1.cm.steampowered.com:27017\n", config)
+        self.assertIsNotNone(old_steam.poll(), "the old Steam was stopped")
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -tcp' % self.steam_exe)
+
+    def test_fastest_with_no_answer_changes_nothing(self):
+        steam = self.start_fake_steam(self.steam_dir, self.record)
+        box = wait_for("the message box", lambda: self.run_shortcut("--region", "fastest",
+                                                                    "--options", "-tcp"))
+        self.close_box(box, text=NO_ANSWER[0], title=NO_ANSWER[1])
+        self.assertEqual(self.exit_code(), 1)
+        self.assert_config_untouched()
+        self.assertFalse(os.path.exists(self.ini_path()), "not even the options are saved")
+        self.assertIsNone(steam.poll(), "Steam must not be stopped")
+        self.assertIsNone(self.shutdown_request())
 
     def test_shortcut_failure_shows_the_message_and_exits_1(self):
         self.start_watchdog()
