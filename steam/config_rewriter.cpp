@@ -180,11 +180,18 @@ class PatternLines {
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// A line that is one brace: without one CR at its end, trimmed of spaces and TABs.
-char BraceLine(std::string_view line) {
+// A line as the brace and key rules see it: without one CR at its end, trimmed of
+// spaces and TABs.
+std::string_view TrimLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     while (!line.empty() && IsSpaceOrTab(line.front())) line.remove_prefix(1);
     while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+// '{' or '}' for a line that is that brace alone, else NUL.
+char BraceLine(std::string_view line) {
+    line = TrimLine(line);
     return line.size() == 1 && (line[0] == '{' || line[0] == '}') ? line[0] : '\0';
 }
 
@@ -367,8 +374,8 @@ struct CmPlace {
     std::size_t insertAt;  // the start of the line after it
 };
 
-// The Steam block as Steam finds it, when its key is alone on its line (quoted, no
-// condition) and its "{" alone on the next; blanks and CRs around them aside.
+// The Steam block as Steam finds it, when its key, quoted, is alone on its line and
+// its "{" alone on the next (lines trimmed as TrimLine does).
 std::optional<CmPlace> FindCmPlace(std::string_view text) {
     const std::optional<steam::KvTree> tree = steam::ReadKeyValues(text);
     if (!tree) return std::nullopt;
@@ -376,23 +383,20 @@ std::optional<CmPlace> FindCmPlace(std::string_view text) {
         steam::FindBlock(*tree, {"InstallConfigStore", "Software", "Valve", "Steam"});
     if (!found) return std::nullopt;
     const steam::KvNode& steamBlock = tree->nodes[*found];
-    if (!steamBlock.key.quoted || !steamBlock.condition.empty()) return std::nullopt;
-    for (std::size_t p = steamBlock.key.offset; p > 0 && text[p - 1] != '\n'; --p) {
-        if (!IsSpaceOrTab(text[p - 1])) return std::nullopt;
+    if (!steamBlock.key.quoted) return std::nullopt;
+    const std::size_t lineStart = text.rfind('\n', steamBlock.key.offset);
+    const std::size_t keyStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    const std::size_t keyEnd = text.find('\n', steamBlock.key.end);
+    if (keyEnd == std::string_view::npos) return std::nullopt;
+    const std::string_view key =
+        text.substr(steamBlock.key.offset, steamBlock.key.end - steamBlock.key.offset);
+    if (TrimLine(text.substr(keyStart, keyEnd - keyStart)) != key) return std::nullopt;
+    const std::size_t braceEnd = text.find('\n', keyEnd + 1);
+    if (braceEnd == std::string_view::npos ||
+        BraceLine(text.substr(keyEnd + 1, braceEnd - keyEnd - 1)) != '{') {
+        return std::nullopt;
     }
-    int lineEnds = 0;
-    for (std::size_t p = steamBlock.key.end; p < steamBlock.value.offset; ++p) {
-        if (text[p] == '\n') {
-            ++lineEnds;
-        } else if (!IsSpaceOrTab(text[p]) && text[p] != '\r') {
-            return std::nullopt;
-        }
-    }
-    if (lineEnds != 1) return std::nullopt;
-    std::size_t p = steamBlock.value.end;
-    while (p < text.size() && (IsSpaceOrTab(text[p]) || text[p] == '\r')) ++p;
-    if (p == text.size() || text[p] != '\n') return std::nullopt;
-    return CmPlace{steamBlock.value.offset, p + 1};
+    return CmPlace{steamBlock.value.offset, braceEnd + 1};
 }
 
 bool OnlyBlanks(std::string_view text) {

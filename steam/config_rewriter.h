@@ -78,8 +78,10 @@ struct ConfigPlan {
 // RewriteConfigText. A file without one gets the CM line inserted right after the
 // "{" line of the block InstallConfigStore > Software > Valve > Steam (keys found as
 // Steam finds them, without regard to ASCII case; the key alone on its line, quoted,
-// and "{" alone on the next, blanks and a CR aside), and then RewriteConfigText;
-// when there is no such block (or the file does not read as a tree), kNoPlaceForPin.
+// and "{" alone on the next, each line without one final CR and trimmed of spaces
+// and TABs), and then RewriteConfigText; when there is no such block (or the file
+// does not read as a tree), kNoPlaceForPin. A file that the change leaves as it was
+// still gets kRewrite with its own bytes: the file step writes it as before.
 //
 // The check: when the old bytes read as a KeyValues tree, the new ones must read as
 // the tree the change asks for, else kUnsafeShape. For a pin that is the same tree
@@ -88,7 +90,9 @@ struct ConfigPlan {
 // insertion adds exactly one pair "CM" "<endpoints>" as the first child of the
 // Steam block. For an unpin it is the same tree without every node whose key is
 // "CM" or holds hostPattern. Keys and values compare byte for byte, quoting
-// included. Old bytes that do not read as a tree are not checked: there is no
+// included. So a CM or host key that the line rule cannot see (one not quoted, or
+// behind the lead byte of a two-byte character) is refused as well: the change
+// would not be the one asked for. Old bytes that do not read as a tree are not checked: there is no
 // structure to keep. The fresh tree is checked like an insertion into an empty
 // Steam block, so endpoints that would not read back as one value are refused too.
 // The input is read once for the check and the output once.

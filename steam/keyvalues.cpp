@@ -42,13 +42,23 @@ KvToken KvTokenizer::Next() {
     }
     const char c = p[i];
     if (c == '"') {
+        // A backslash takes the byte after it, so a quote closes the string when the
+        // run of backslashes right before it has even length (the run cannot reach
+        // back past a byte that is no backslash, escaped or not).
         std::size_t j = i + 1;
-        while (j < n && p[j] != '"') j += p[j] == '\\' ? 2 : 1;
-        if (j >= n) {
-            bad_ = true;
-            pos_ = token.end = n;
-            token.kind = KvTokenKind::kBad;
-            return token;
+        for (;;) {
+            const void* quote = std::memchr(p + j, '"', n - j);
+            if (!quote) {
+                bad_ = true;
+                pos_ = token.end = n;
+                token.kind = KvTokenKind::kBad;
+                return token;
+            }
+            j = static_cast<std::size_t>(static_cast<const char*>(quote) - p);
+            std::size_t run = 0;
+            while (p[j - 1 - run] == '\\') ++run;
+            if (run % 2 == 0) break;
+            ++j;
         }
         token.kind = KvTokenKind::kString;
         token.quoted = true;

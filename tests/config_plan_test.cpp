@@ -178,6 +178,8 @@ TEST(PlanConfigRewrite, NoPlaceForTheCmLine) {
          Outcome::kNoPlaceForPin, ""},
         {"a blank line between key and brace", replaced("\"Steam\"\n", "\"Steam\"\n\n"),
          Outcome::kNoPlaceForPin, ""},
+        {"two CRs after the key", replaced("\"Steam\"\n", "\"Steam\"\r\r\n"),
+         Outcome::kNoPlaceForPin, ""},
         {"an unquoted key", replaced("\"Steam\"", "Steam"), Outcome::kNoPlaceForPin, ""},
         {"a condition on the key", replaced("\"Steam\"", "\"Steam\" [$WIN32]"),
          Outcome::kNoPlaceForPin, ""},

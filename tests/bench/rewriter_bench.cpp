@@ -1,6 +1,6 @@
-// How the config rewriter compares with merely copying the file: the line transform
-// alone, a plain read + write of the same file, and the full rewrite in place, on
-// a synthetic config.vdf of about 10 MB.
+// How the config rewriter compares with merely copying the file: the line transforms
+// alone, the decision (transform and tree check), a plain read + write of the same
+// file, and the full rewrite in place, on a synthetic config.vdf of about 10 MB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,15 +24,20 @@ const GbkText kHongKong = "\xCF\xE3\xB8\xDB";  // 香港
 // A config.vdf the way a long-used Steam install grows one: the Steam block with its
 // "CM" pair and a CMWebSocket block of host keys near the top, then thousands of
 // per-app blocks, with a UTF-8 (non-ASCII) value every few dozen lines and a few
-// more CM host keys further down.
-std::string SyntheticConfig() {
+// more CM host blocks further down. withCm false leaves the "CM" pair out, so that
+// a pin has to insert it.
+std::string SyntheticConfig(bool withCm) {
     std::string text =
         "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
         "\t\t\t{\n"
         "\t\t\t\t\"AutoUpdateWindowEnabled\"\t\t\"0\"\n"
-        "\t\t\t\t\"cip\"\t\t\"02000000a0c0a1f3a4d51f0e00\"\n"
-        "\t\t\t\t\"CM\"\t\t\"155.133.248.34:27017;162.254.196.67:27018;162.254.196.68:27019\"\n"
-        "\t\t\t\t\"CMWebSocket\"\n\t\t\t\t{\n";
+        "\t\t\t\t\"cip\"\t\t\"02000000a0c0a1f3a4d51f0e00\"\n";
+    if (withCm) {
+        text +=
+            "\t\t\t\t\"CM\"\t\t\"155.133.248.34:27017;162.254.196.67:27018;162.254.196.68:"
+            "27019\"\n";
+    }
+    text += "\t\t\t\t\"CMWebSocket\"\n\t\t\t\t{\n";
     const char* sites[] = {"sgp1", "hkg1", "tyo1", "lax1", "sea1", "ord1", "syd1", "sha1"};
     for (int i = 0; i < 24; ++i) {
         text += "\t\t\t\t\t\"cm" + std::to_string(i % 5 + 1) + "-" + sites[i % 8] +
@@ -58,7 +63,9 @@ std::string SyntheticConfig() {
                         : "\t\t\t\t\t\t\"name\"\t\t\"\xE6\xB8\xB8\xE6\x88\x8F\"\n";
         }
         if (app % 100000 == 0) {
-            text += "\t\t\t\t\t\t\"cm3-fra1.cm.steampowered.com:27018\"\t\t\"1\"\n";
+            text +=
+                "\t\t\t\t\t\t\"cm3-fra1.cm.steampowered.com:27018\"\n\t\t\t\t\t\t{\n"
+                "\t\t\t\t\t\t\t\"LastPingValue\"\t\t\"1\"\n\t\t\t\t\t\t}\n";
         }
         text += "\t\t\t\t\t}\n";
     }
@@ -67,8 +74,21 @@ std::string SyntheticConfig() {
 }
 
 const std::string& Config() {
-    static const std::string text = SyntheticConfig();
+    static const std::string text = SyntheticConfig(true);
     return text;
+}
+
+// The pin to Hong Kong, as the start run asks for it.
+const ConfigChange& HongKong() {
+    static const ConfigChange change = [] {
+        IniDocument catalogue;
+        catalogue.LoadText(GbkText(ServerCatalogue()));
+        ConfigChange c;
+        c.endpoints = catalogue.GetValue(kCatalogueSection, kHongKong);
+        c.hostText = GbkText(FindCmHost(kHongKong));
+        return c;
+    }();
+    return change;
 }
 
 class QuietNotifier : public steam::Notifier {
@@ -108,13 +128,39 @@ BenchFolder& Folder() {
 
 void BM_Transform(benchmark::State& state) {
     const std::string& text = Config();
-    const GbkText host = FindCmHost(kHongKong);
-    IniDocument catalogue;
-    catalogue.LoadText(GbkText(ServerCatalogue()));
-    const GbkText endpoints = catalogue.GetValue(kCatalogueSection, kHongKong);
+    const ConfigChange& change = HongKong();
     for (auto _ : state) {
-        std::string out = RewriteConfigText(text, endpoints, &host, CmHostPattern());
+        std::string out =
+            RewriteConfigText(text, change.endpoints, &*change.hostText, CmHostPattern());
         benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_UnpinTransform(benchmark::State& state) {
+    const std::string& text = Config();
+    for (auto _ : state) {
+        std::string out = UnpinConfigText(text, CmHostPattern());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// The decision as the file step makes it: the transform, then both texts read once
+// for the tree check. kind 0: pin, 1: unpin, 2: pin of a file without the CM pair
+// (the tree read whole to find the Steam block, the line inserted, then as a pin).
+void BM_Plan(benchmark::State& state) {
+    static const std::string withoutCm = SyntheticConfig(false);
+    const std::string& text = state.range(0) == 2 ? withoutCm : Config();
+    ConfigChange change = HongKong();
+    if (state.range(0) == 1) change.kind = ConfigChange::Kind::kUnpin;
+    for (auto _ : state) {
+        ConfigPlan plan = PlanConfigRewrite(text, change, ConfigFileRole::kMain);
+        if (plan.outcome != ConfigPlan::Outcome::kRewrite) {
+            state.SkipWithError("not rewritten");
+            break;
+        }
+        benchmark::DoNotOptimize(plan.bytes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -157,21 +203,26 @@ void BM_StdioCopyNoFlush(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
 }
 
-// Read + transform + replace in place. From the second round on the file is already
-// rewritten; that costs the same, since the same lines match and are written.
+// Read + transform + check + replace in place. From the second round on the file is
+// already rewritten; that costs the same, since the same lines match and are written.
 void BM_Rewrite(benchmark::State& state) {
     const GbkText path = Folder().Path("rewritten.vdf");
     filestore::ReplaceWholeFile(path, Config());
-    IniDocument catalogue;
-    catalogue.LoadText(GbkText(ServerCatalogue()));
     QuietNotifier notifier;
-    const ConfigRewriter rewriter(catalogue, notifier, [](unsigned) {});
-    for (auto _ : state) rewriter.Rewrite(path, kHongKong);
-    if (notifier.shown) state.SkipWithError("rewrite failed");
+    const ConfigRewriter rewriter(notifier, [](unsigned) {});
+    for (auto _ : state) {
+        if (rewriter.Rewrite(path, HongKong(), ConfigFileRole::kMain) !=
+            RewriteResult::kRewritten) {
+            state.SkipWithError("rewrite failed");
+            break;
+        }
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
 }
 
 BENCHMARK(BM_Transform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpinTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioCopyNoFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,11 @@
-// libFuzzer target for the config line transform. The transform finds its lines by
+// libFuzzer target for the config pin transform. The transform finds its lines by
 // searching the whole text with memchr and works out line bounds and character
 // starts backwards from each hit; here its result must equal the rule it documents,
 // applied the slow way: split at every LF that starts a character (stepping over
 // two-byte characters from the text's start), then per line
-//   holds "CM" (searched from the line's start) -> the CM line,
-//   else holds the host pattern                 -> the host line, or nothing,
-//   else                                        -> the line unchanged, plus LF.
+//   holds "CM" (searched from the line's start)       -> the CM line,
+//   else with host text, holds the host pattern      -> the host line,
+//   else                                              -> the line unchanged, plus LF.
 // So every line without the CM key or the host pattern passes through byte for
 // byte, and no byte outside the rewritten lines is lost or added.
 //
@@ -31,8 +31,8 @@ std::string LineByLine(std::string_view bytes, std::string_view endpoints, const
             out += "\t\t\t\t\"CM\"\t\t\"";
             out += endpoints;
             out += "\"\n";
-        } else if (gbk::Contains(line, pattern)) {
-            if (host) out += "\t\t\t\t\t" + *host + "\n";
+        } else if (host && gbk::Contains(line, pattern)) {
+            out += "\t\t\t\t\t" + *host + "\n";
         } else {
             out += line;
             out += '\n';
