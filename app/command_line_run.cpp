@@ -185,7 +185,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     }
 
     ShortcutHost host(std::move(region), request.options.value_or(saved), settings);
-    steam::WinSteamSystem system(host.Notifier(), ui::WaitDispatching, ui::DispatchPendingMessages);
+    steam::WinSteamSystem system(ui::WaitDispatching, ui::DispatchPendingMessages);
     const steam::RunOutcome outcome = steam::StartWorkflow(host, system, kind);
     return outcome == steam::RunOutcome::kLaunched ? steam::kExitStarted : steam::kExitRunFailed;
 }

@@ -97,8 +97,7 @@ void StartUp() {
     // One run at a time, pin or unpin: the workflow ignores a call made during a run.
     auto run = [&p](steam::RunKind kind) {
         static WorkflowHost host(p);
-        static steam::WinSteamSystem system(host.Notifier(), ui::WaitDispatching,
-                                            ui::DispatchPendingMessages);
+        static steam::WinSteamSystem system(ui::WaitDispatching, ui::DispatchPendingMessages);
         // A run that stopped with a message leaves the window: the pin may have
         // changed before it stopped.
         steam::StartWorkflow(host, system, kind);

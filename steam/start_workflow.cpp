@@ -27,6 +27,23 @@ constexpr char kLaunchFailedText[] =
     "\xC7\xEB\xB3\xA2\xCA\xD4\xCA\xD6\xB6\xAF\xD4\xCB\xD0\xD0!";
 constexpr char kLaunchFailedTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
 
+// "写出配置文件失败,请重试." / "写出失败" (CP936; ASCII comma and full stop).
+constexpr char kWriteFailedText[] =
+    "\xD0\xB4\xB3\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC,"
+    "\xC7\xEB\xD6\xD8\xCA\xD4.";
+constexpr char kWriteFailedTitle[] = "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";
+// "固定失败"
+constexpr char kPinFailedTitle[] = "\xB9\xCC\xB6\xA8\xCA\xA7\xB0\xDC";
+// "未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动."
+constexpr char kNoPlaceText[] =
+    "\xCE\xB4\xC4\xDC\xB9\xCC\xB6\xA8\xB5\xD8\xC7\xF8:config.vdf\xC0\xEF\xD5\xD2\xB2\xBB\xB5\xBD"
+    "\xD0\xB4\xC8\xEB"
+    "CM\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xCE\xBB\xD6\xC3,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
+// "配置文件的格式本程序不能安全改写,文件未改动."
+constexpr char kUnsafeShapeText[] =
+    "\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xB5\xC4\xB8\xF1\xCA\xBD\xB1\xBE\xB3\xCC\xD0\xF2\xB2\xBB"
+    "\xC4\xDC\xB0\xB2\xC8\xAB\xB8\xC4\xD0\xB4,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
+
 // The status line while a run goes on: "正在关闭 Steam…", "Steam 未响应，正在强制结束…",
 // "正在写入配置…", "正在启动 Steam…".
 constexpr char kClosingStatus[] = "\xD5\xFD\xD4\xDA\xB9\xD8\xB1\xD5 Steam\xA1\xAD";
@@ -123,12 +140,18 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     host.ShowStatus(kWritingStatus);
     // The registry is read again at every use, as everywhere in the program.
     const std::vector<Path> names = system.ListFiles(ConfigFolderOf(system.ReadSteamPath()));
-    system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
-                         change, ConfigFileRole::kMain);
+    // A file left as it was is said at once; the run goes on with the others.
+    ShowRewriteMessage(
+        notifier,
+        system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
+                             change, ConfigFileRole::kMain),
+        ConfigFileRole::kMain);
     for (const Path& name : names) {
         if (IsPendingCopy(name)) {
-            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name), change,
-                                 ConfigFileRole::kPendingCopy);
+            ShowRewriteMessage(notifier,
+                               system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name),
+                                                    change, ConfigFileRole::kPendingCopy),
+                               ConfigFileRole::kPendingCopy);
         }
     }
 
@@ -158,6 +181,25 @@ Path ConfigFolderOf(const Path& steamPath) {
 
 Path ConfigFileOf(const Path& steamPath, const Path& name) {
     return platform::ToBackslashes(steamPath + platform::AsciiPath(kConfigFolder) + name);
+}
+
+void ShowRewriteMessage(Notifier& notifier, const RewriteOutcome& outcome, ConfigFileRole role) {
+    switch (outcome.result) {
+        case RewriteResult::kWriteFailed:
+            notifier.Show(kWriteFailedText, kWriteFailedTitle, kStyleInformation);
+            break;
+        case RewriteResult::kNoPlaceForPin:
+            if (role == ConfigFileRole::kMain) {
+                notifier.Show(kNoPlaceText, kPinFailedTitle, kStyleInformation);
+            }
+            break;
+        case RewriteResult::kUnsafeShape:
+            notifier.Show(kUnsafeShapeText, kPinFailedTitle, kStyleInformation);
+            break;
+        case RewriteResult::kRewritten:
+        case RewriteResult::kLeftAlone:
+            break;
+    }
 }
 
 bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }

@@ -433,9 +433,9 @@ TEST_F(SteamLauncher, MissingProgramGivesZero) {
     const std::wstring folder = temp_.Path();
     const std::wstring present = PlaceFakeSteam(temp_.Path(), L"present.exe");
     // The program is the application path alone, never a program named on the command line.
-    EXPECT_EQ(steam::Launch(folder + L"\\steam.exe", folder, 0, L"\"" + present + L"\" --exit-now"),
+    EXPECT_EQ(steam::Launch(folder + L"\\steam.exe", folder, L"\"" + present + L"\" --exit-now"),
               0u);
-    EXPECT_EQ(steam::Launch(L"", folder, 0, L"\"" + present + L"\" --exit-now"), 0u);
+    EXPECT_EQ(steam::Launch(L"", folder, L"\"" + present + L"\" --exit-now"), 0u);
 }
 
 TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
@@ -446,20 +446,21 @@ TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
     const std::wstring work = temp_.Path() + L"\\\u6E38\u620F";
     ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
 
+    // The new process gets no show-window request of ours: it starts as it would
+    // from Explorer.
     struct Case {
-        int hideWindow;
         const char* options;
         std::string startupLine;
     } cases[] = {
-        {0, "-udp -nofriendsui", "startup-flags=0 show-window=0"},
-        {1, "", "startup-flags=1 show-window=0"},  // STARTF_USESHOWWINDOW, SW_HIDE
+        {"-udp -nofriendsui", "startup-flags=0 show-window=0"},
+        {"", "startup-flags=0 show-window=0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hideWindow);
+        SCOPED_TRACE(c.options);
         DeleteFileW((exe + L".record.txt").c_str());
         const std::wstring commandLine = L"\"" + exe + L"\" " + wintext::Widen(c.options);
 
-        const std::uint32_t pid = steam::Launch(exe, work, c.hideWindow, commandLine);
+        const std::uint32_t pid = steam::Launch(exe, work, commandLine);
         ASSERT_NE(pid, 0u);
         HANDLE process = Adopt(pid);
         const std::vector<std::string> record = WaitForRecord(exe);
@@ -495,8 +496,8 @@ TEST_F(SteamLauncher, ServicesKeepNoHandles) {
         steam::ReadSteamPath();
         steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath");
         steam::ListFiles(folder + L"\\");
-        EXPECT_NE(steam::Launch(exe, folder, 1, line), 0u);
-        steam::Launch(folder + L"\\missing.exe", folder, 0, line);
+        EXPECT_NE(steam::Launch(exe, folder, line), 0u);
+        steam::Launch(folder + L"\\missing.exe", folder, line);
     };
     useAll();  // the first use may load libraries that keep handles by design
     const int before = CountOpenHandles();

@@ -121,13 +121,9 @@ std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash)
 }
 
 std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
-                     int hideWindow, const platform::Path& commandLine, KernelHandle* process) {
+                     const platform::Path& commandLine, KernelHandle* process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    if (hideWindow == 1) {
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-    }
     PROCESS_INFORMATION created{};
 
     // CreateProcessW may write into the command line, so it gets a copy of its own.

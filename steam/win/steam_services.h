@@ -49,12 +49,11 @@ std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash)
 
 // Starts applicationPath with commandLine (the whole line the new process sees,
 // its own quoted path included) in workingFolder, in the caller's environment.
-// hideWindow == 1 asks the new process to start hidden. An empty workingFolder
+// An empty workingFolder
 // keeps the caller's. Gives the new process id, or 0 when it could not be started.
 // Does not wait for the process; when process is given, it receives the process
 // handle (with every access), for the caller to wait on.
 std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
-                     int hideWindow, const platform::Path& commandLine,
-                     winhandle::KernelHandle* process = nullptr);
+                     const platform::Path& commandLine, winhandle::KernelHandle* process = nullptr);
 
 }  // namespace steam
