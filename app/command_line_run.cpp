@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "app/msg_box_notifier.h"
 #include "platform/win_text.h"
 #include "settings/ini_document.h"
 #include "settings/launch_settings.h"
@@ -62,7 +63,7 @@ class ShortcutHost : public steam::StartWorkflowHost {
     std::optional<steam::Region> region_;  // what a pin pins; none for an unpin
     GbkText options_;
     IniDocument& settings_;
-    ui::MsgBoxNotifier notifier_;
+    MsgBoxNotifier notifier_;
 };
 
 // The executable's file name, for the usage text.

@@ -38,8 +38,4 @@ inline bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 // Lower-cases ASCII A-Z only; two-byte characters are copied unchanged.
 GbkText AsciiLower(std::string_view text);
 
-// Replaces every "/" with "\" (a "/" is never the trail byte of a GBK character
-// that we would split, since the scan steps over two-byte characters).
-GbkText ToBackslashes(std::string_view text);
-
 }  // namespace gbk

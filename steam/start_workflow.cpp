@@ -143,7 +143,7 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     // A file left as it was is said at once; the run goes on with the others.
     ShowRewriteMessage(
         notifier,
-        system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
+        system.RewriteConfig(MainConfigFileOf(system.ReadSteamPath()),
                              change, ConfigFileRole::kMain),
         ConfigFileRole::kMain);
     for (const Path& name : names) {
@@ -200,6 +200,10 @@ void ShowRewriteMessage(Notifier& notifier, const RewriteOutcome& outcome, Confi
         case RewriteResult::kLeftAlone:
             break;
     }
+}
+
+Path MainConfigFileOf(const Path& steamPath) {
+    return ConfigFileOf(steamPath, platform::AsciiPath(kConfigFile));
 }
 
 bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }

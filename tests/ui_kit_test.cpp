@@ -30,6 +30,11 @@ const char kStartCaption[] =
     "\xC6\xF4\xB6\xAF"
     "Steam";  // 启动Steam
 
+// 96-DPI units to device pixels at the window's DPI, as the kit places things.
+int ScaleFor(const ui::Window& window, int px96) {
+    return ui::detail::ScaleBy(px96, ui::detail::DpiForWindow(window.Handle()));
+}
+
 // Dispatches the thread's messages for a while (posted input, timers, paints).
 void Pump(unsigned ms = 30) { ui::WaitDispatching(ms); }
 
@@ -238,8 +243,8 @@ TEST_F(MainWindowTest, ControlsCarryTheProgramsTextsAndData) {
 TEST_F(MainWindowTest, ClientAreaIsTheLayoutSizeCentredInTheWorkArea) {
     RECT client;
     GetClientRect(Host(), &client);
-    EXPECT_EQ(client.right, window.Scale(266));
-    EXPECT_EQ(client.bottom, window.Scale(318));
+    EXPECT_EQ(client.right, ScaleFor(window, 266));
+    EXPECT_EQ(client.bottom, ScaleFor(window, 318));
 
     RECT outer;
     GetWindowRect(Host(), &outer);
@@ -275,10 +280,10 @@ TEST_F(MainWindowTest, ControlsSitAtTheirScaledPlaces) {
         RECT r;
         GetWindowRect(c.hwnd, &r);
         MapWindowPoints(nullptr, Host(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, window.Scale(c.x)) << c.x << "," << c.y;
-        EXPECT_EQ(r.top, window.Scale(c.y)) << c.x << "," << c.y;
-        EXPECT_EQ(r.right - r.left, window.Scale(c.width)) << c.x << "," << c.y;
-        EXPECT_EQ(r.bottom - r.top, window.Scale(c.height)) << c.x << "," << c.y;
+        EXPECT_EQ(r.left, ScaleFor(window, c.x)) << c.x << "," << c.y;
+        EXPECT_EQ(r.top, ScaleFor(window, c.y)) << c.x << "," << c.y;
+        EXPECT_EQ(r.right - r.left, ScaleFor(window, c.width)) << c.x << "," << c.y;
+        EXPECT_EQ(r.bottom - r.top, ScaleFor(window, c.height)) << c.x << "," << c.y;
     }
     // Each later control lies above the earlier ones: the list over the label.
     HWND above = GetWindow(backdrop.Handle(), GW_HWNDPREV);
@@ -298,7 +303,7 @@ TEST_F(MainWindowTest, CaptionStripDragsTheWindowExceptOverTheCloseButton) {
         {100, 150, HTCLIENT},      // below the strip
     };
     for (const auto& c : cases) {
-        const POINT pt = ScreenPoint(Host(), window.Scale(c.x), window.Scale(c.y));
+        const POINT pt = ScreenPoint(Host(), ScaleFor(window, c.x), ScaleFor(window, c.y));
         EXPECT_EQ(SendMessageW(Host(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), c.hit)
             << c.x << "," << c.y;
     }
@@ -308,11 +313,12 @@ TEST_F(MainWindowTest, CloseButtonClosesOnPressAndReleaseOverIt) {
     window.Show(0);
     // Pressed on the button but released elsewhere: nothing.
     PostMessageW(Host(), WM_LBUTTONDOWN, MK_LBUTTON,
-                 MAKELPARAM(window.Scale(266 - 10), window.Scale(15)));
-    PostMessageW(Host(), WM_LBUTTONUP, 0, MAKELPARAM(window.Scale(100), window.Scale(100)));
+                 MAKELPARAM(ScaleFor(window, 266 - 10), ScaleFor(window, 15)));
+    PostMessageW(Host(), WM_LBUTTONUP, 0, MAKELPARAM(ScaleFor(window, 100), ScaleFor(window, 100)));
     Pump();
     ASSERT_TRUE(IsWindow(Host()));
-    PostClick(Host(), WM_LBUTTONDOWN, WM_LBUTTONUP, window.Scale(266 - 10), window.Scale(15));
+    PostClick(Host(), WM_LBUTTONDOWN, WM_LBUTTONUP, ScaleFor(window, 266 - 10),
+              ScaleFor(window, 15));
     Pump();
     EXPECT_FALSE(IsWindow(Host()));
 }
@@ -503,7 +509,7 @@ TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
     window.Show(0);
     ui::EventArgs got;
     program.onStart = [&](const ui::EventArgs& e) { got = e; };
-    const POINT at = ScreenPoint(button.Handle(), window.Scale(30), window.Scale(12));
+    const POINT at = ScreenPoint(button.Handle(), ScaleFor(window, 30), ScaleFor(window, 12));
     SetCursorPos(at.x, at.y);
     BYTE keys[256] = {};
     GetKeyboardState(keys);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "settings/gbk_text.h"
-#include "steam/notifier.h"
 
 namespace ui {
 
@@ -48,8 +47,6 @@ using EventHandler = std::function<void(const EventArgs&)>;
 constexpr unsigned kCaptionIcon = 1;
 constexpr unsigned kCaptionTitle = 2;
 constexpr unsigned kCaptionClose = 4;
-constexpr unsigned kCaptionMax = 8;
-constexpr unsigned kCaptionMin = 16;
 
 // Makes System32 the only folder this process loads DLLs from by name (not the
 // program's folder, the current one or PATH), so that no DLL planted beside the
@@ -58,6 +55,10 @@ constexpr unsigned kCaptionMin = 16;
 // SetDefaultDllDirectories it can only take the current folder out of the search.
 void RestrictDllSearchToSystem32();
 
+// The program's font: "微软雅黑" (Microsoft YaHei) with an em of 12 pixels at 96 DPI.
+extern const char kKitFontFace[];
+constexpr int kKitFontSize = 12;
+
 // Sets up the layer once per process, before any window: per-monitor DPI
 // awareness where the system has it, common controls, window classes, and the
 // default font: the face with an em of fontSize pixels at 96 DPI (scaled to each
@@ -65,7 +66,7 @@ void RestrictDllSearchToSystem32();
 // the system lacks it. Every text of the layer, menus included, uses this font.
 // Gives false when a window class of the layer could not be registered: no window
 // of the layer can be created then (the font is chosen all the same).
-bool InitKit(const GbkText& fontFace, int fontSize);
+bool InitKit(const GbkText& fontFace = kKitFontFace, int fontSize = kKitFontSize);
 
 // The top-level window and the program's main window object in one.
 class Window {
@@ -92,7 +93,6 @@ class Window {
     void LeaveToProcessEnd();
 
     HWND Handle() const;
-    int Scale(int px96) const;  // 96-DPI units to device pixels
 
     // Handles a message the program posts to its own window (WM_APP and above),
     // such as a result from a worker thread; runs on the window thread.
@@ -204,18 +204,6 @@ class Menu {
 // plays its system sound. Input to the owner's other windows is blocked while it is
 // open. Returns 0 for "确认", 1 when closed otherwise (Escape, close button).
 int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
-
-// Notifier over MsgBox for the program's logic.
-class MsgBoxNotifier : public steam::Notifier {
-  public:
-    explicit MsgBoxNotifier(std::function<HWND()> owner) : owner_(std::move(owner)) {}
-    int Show(const GbkText& text, const GbkText& title, unsigned style) override {
-        return MsgBox(owner_ ? owner_() : nullptr, text, title, style);
-    }
-
-  private:
-    std::function<HWND()> owner_;
-};
 
 // Returns once more than ms milliseconds have passed, dispatching every message of
 // the thread meanwhile: between dispatches it blocks in MsgWaitForMultipleObjectsEx

@@ -15,21 +15,19 @@
 
 namespace ui {
 
+const char kKitFontFace[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
+
 LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);  // controls.cpp
 
 namespace detail {
 namespace {
-
-// The face asked for when the program gives none before its first window.
-constexpr wchar_t kDefaultFace[] = L"\u5FAE\u8F6F\u96C5\u9ED1";  // 微软雅黑
-constexpr int kDefaultSize = 12;
 
 struct KitState {
     bool classesTried = false;
     bool classesRegistered = false;  // every class of the layer is registered
     bool fontChosen = false;
     std::wstring face;               // chosen face, empty: DEFAULT_GUI_FONT
-    int size = kDefaultSize;         // em height in pixels at 96 DPI
+    int size = kKitFontSize;         // em height in pixels at 96 DPI
     std::map<int, gdi::Font> fonts;  // by DPI * 2 + bold, for the chosen face and size
     std::vector<gdi::Font> retired;  // fonts of an earlier choice; controls may hold them
 };
@@ -124,7 +122,7 @@ void ChooseFont(const std::wstring& face, int size) {
     for (auto& entry : s.fonts) s.retired.push_back(std::move(entry.second));
     s.fonts.clear();
     s.face = ChooseFace(face);
-    s.size = size > 0 ? size : kDefaultSize;
+    s.size = size > 0 ? size : kKitFontSize;
     s.fontChosen = true;
 }
 
@@ -133,7 +131,7 @@ void ChooseFont(const std::wstring& face, int size) {
 void EnsureInit() {
     DeclareDpiAwareness();
     RegisterClasses();
-    if (!State().fontChosen) ChooseFont(kDefaultFace, kDefaultSize);
+    if (!State().fontChosen) ChooseFont(wintext::Widen(kKitFontFace), kKitFontSize);
 }
 
 int DpiForWindow(HWND hwnd) {
@@ -160,11 +158,6 @@ int DpiForPoint(POINT screenPoint) {
 const std::wstring& KitFontFace() {
     EnsureInit();
     return State().face;
-}
-
-int KitFontSize() {
-    EnsureInit();
-    return State().size;
 }
 
 HFONT KitFont(int dpi, bool bold) {

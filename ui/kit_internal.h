@@ -38,7 +38,6 @@ inline int Unscale(int px, int dpi) { return MulDiv(px, 96, dpi); }
 // The face the kit draws with: the requested one if the system has it, else the
 // first fallback that exists; empty when only DEFAULT_GUI_FONT is left.
 const std::wstring& KitFontFace();
-int KitFontSize();  // pixel height of the em at 96 DPI
 // The kit font at a DPI, regular or bold; created once per DPI and kept for the process.
 HFONT KitFont(int dpi, bool bold = false);
 // Whether a font family of that name is installed (EnumFontFamiliesExW).
@@ -56,7 +55,7 @@ COLORREF BlendOver(Argb c, COLORREF bg);
 // white, and the caption buttons at the right end. Tracks hover and press.
 class CaptionStrip {
   public:
-    enum Part { kNone = 0, kClose, kMax, kMin };
+    enum Part { kNone = 0, kClose };
 
     void SetButtons(unsigned captionButtons) { buttons_ = captionButtons; }
     unsigned Buttons() const { return buttons_; }

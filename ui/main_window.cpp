@@ -24,64 +24,68 @@ constexpr UINT kWindowUpMessage = WM_APP + 2;
 
 const char kMainWindowTitle[] = "Varnock";
 
-void ApplyMainWindowSettings(Window& window) {
-    window.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255);
-}
+bool MainWindow::Create(MainWindowHooks hooks) {
+    if (!window_.Create(kMainWindowTitle, kMainWidth96, kMainHeight96)) return false;
+    window_.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255);
 
-void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
-    Window& window = parts.mainWindow;
+    backdrop_.Create(window_, 0, 31, 252, 188);
+    backdrop_.SetColors(MakeArgb(255, 255, 255, 180), MakeArgb(255, 255, 255, 80), 1);
+    backdrop_.SetFocusable(false);
 
-    parts.backdropLabel.Create(window, 0, 31, 252, 188);
-    parts.backdropLabel.SetColors(MakeArgb(255, 255, 255, 180), MakeArgb(255, 255, 255, 80), 1);
-    parts.backdropLabel.SetFocusable(false);
+    regionList_.Create(window_, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
+                       MakeArgb(255, 255, 255, 255));
+    regionList_.AddColumn(kRegionColumn, 104);
+    regionList_.AddColumn(kLatencyColumn, 96);
+    regionList_.Refresh();
 
-    parts.regionList.Create(window, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
-                            MakeArgb(255, 255, 255, 255));
-    parts.regionList.AddColumn(kRegionColumn, 104);
-    parts.regionList.AddColumn(kLatencyColumn, 96);
-    parts.regionList.Refresh();
+    startButton_.Create(window_, 8, 253, 72, 24, kStartCaption);
+    startButton_.OnClick(std::move(hooks.onStart));
 
-    parts.startButton.Create(window, 8, 253, 72, 24, kStartCaption);
-    parts.startButton.OnClick(std::move(hooks.onStart));
-
-    parts.launchOptionsBox.Create(window, 88, 253, 136, 24, kDefaultLaunchOptions);
+    launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
 
     // Empty until a run starts; the band under the button is free for it.
-    parts.statusLine.Create(window, 8, 282, 216, 20);
+    statusLine_.Create(window_, 8, 282, 216, 20);
 
-    Menu& menu = parts.aboutMenu;
-    parts.regionList.OnRightButtonUp(
-        [&menu, &window](const EventArgs&) { menu.PopupAtCursor(window); });
+    regionList_.OnRightButtonUp([this](const EventArgs&) { menu_.PopupAtCursor(window_); });
 
     // The settings file first: it may mend or extend the region list.
-    parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
-    parts.catalogue = steam::MergeUserRegions(parts.settings);
+    launchOptionsBox_.SetText(LoadLaunchOptions(settings_));
+    catalogue_ = steam::MergeUserRegions(settings_);
     // The rows go in with redrawing off: the list then lays out its scroll bars
     // and header once, not after every row (each a round of window messages).
-    SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, FALSE, 0);
-    for (const steam::Region& region : parts.catalogue.Regions()) {
-        parts.regionList.AddRow(region.name);
-    }
-    SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, TRUE, 0);
-    parts.regionList.Refresh();
+    SendMessageW(regionList_.Handle(), WM_SETREDRAW, FALSE, 0);
+    for (const steam::Region& region : catalogue_.Regions()) regionList_.AddRow(region.name);
+    SendMessageW(regionList_.Handle(), WM_SETREDRAW, TRUE, 0);
+    regionList_.Refresh();
 
-    LatencyColumn& latency = parts.latency;
-    latency.Bind(
-        window, parts.regionList,
-        hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(parts.catalogue),
-        hooks.probeTimeoutMs);
-    parts.aboutMenu.AddItem(kMeasureAgainItem, [&latency] { latency.Measure(); });
-    parts.aboutMenu.AddItem(kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
+    latency_.Bind(window_, regionList_,
+                  hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(catalogue_),
+                  hooks.probeTimeoutMs);
+    menu_.AddItem(kMeasureAgainItem, [this] { latency_.Measure(); });
+    menu_.AddItem(kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
         if (onUnpin) onUnpin();
     });
-    parts.aboutMenu.AddItem(kAboutItem, [] { OpenHomePage(); });
+    menu_.AddItem(kAboutItem, [] { OpenHomePage(); });
 
-    window.OnAppMessage(kWindowUpMessage,
-                        [&latency, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
-                            latency.Measure();
-                            if (readPin) latency.SetPinnedRegion(readPin());
-                        });
-    PostMessageW(window.Handle(), kWindowUpMessage, 0, 0);
+    window_.OnAppMessage(kWindowUpMessage,
+                         [this, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
+                             latency_.Measure();
+                             if (readPin) latency_.SetPinnedRegion(readPin());
+                         });
+    PostMessageW(window_.Handle(), kWindowUpMessage, 0, 0);
+    return true;
+}
+
+void MainWindow::Show() {
+    window_.SetEscapeCloses(1);
+    window_.Show(1);
+}
+
+std::optional<steam::Region> MainWindow::SelectedRegion() const {
+    const int row = regionList_.SelectedRow();
+    if (row == 0) return std::nullopt;
+    const steam::Region* region = catalogue_.Find(regionList_.CellText(row, 1));
+    return region ? std::optional<steam::Region>(*region) : std::nullopt;
 }
 
 void OpenHomePage() {

@@ -53,7 +53,6 @@ class HostWindow : public CaptionWindow {
     void Bind(COLORREF back, unsigned captionButtons, int opacity);
     void Show(int animation);
     void LeaveToProcessEnd();
-    int Scale(int px96) const;
 
     int width96 = 0;
     int height96 = 0;
@@ -191,12 +190,6 @@ void HostWindow::OnCaptionButton(CaptionStrip::Part part) {
     switch (part) {
         case CaptionStrip::kClose:
             PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
-        case CaptionStrip::kMin:
-            ShowWindow(hwnd_, SW_MINIMIZE);
-            break;
-        case CaptionStrip::kMax:
-            ShowWindow(hwnd_, IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
             break;
         case CaptionStrip::kNone:
             break;
@@ -359,7 +352,8 @@ bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
                                 work.top, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd) return false;
     dpi_ = DpiForWindow(hwnd);
-    const SIZE size = OuterSize(Scale(width96), Scale(height96), kHostStyle, kHostExStyle);
+    const SIZE size =
+        OuterSize(ScaleBy(width96, dpi_), ScaleBy(height96, dpi_), kHostStyle, kHostExStyle);
     SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - size.cx) / 2,
                  work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -407,14 +401,6 @@ void HostWindow::LeaveToProcessEnd() {
     bigIcon.Release();
 }
 
-int HostWindow::Scale(int px96) const {
-    if (hwnd_) return ScaleBy(px96, dpi_);
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-    return ScaleBy(px96, DpiForPoint(POINT{mi.rcWork.left, mi.rcWork.top}));
-}
-
 }  // namespace detail
 
 // ---- Window ----------------------------------------------------------------
@@ -444,8 +430,6 @@ HWND Window::Handle() const { return host_->Hwnd(); }
 void Window::OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler) {
     host_->appHandlers[msg] = std::move(handler);
 }
-
-int Window::Scale(int px96) const { return host_->Scale(px96); }
 
 namespace detail {
 
