@@ -9,9 +9,11 @@
 
 #include "app/command_line_run.h"
 #include "app/program.h"
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "steam/command_line.h"
 #include "ui/kit.h"
+#include "varnock_texts.h"
 
 namespace {
 
@@ -20,25 +22,19 @@ namespace {
 constexpr int kExitNoWindow = 3;
 static_assert(kExitNoWindow != steam::kExitStarted && kExitNoWindow != steam::kExitRunFailed &&
               kExitNoWindow != steam::kExitUsageError);
-// "程序窗口创建失败,无法运行!" (the program's window could not be created, it cannot
-// run), "运行失败" (run failed)
-constexpr char kNoWindowText[] =
-    "\xB3\xCC\xD0\xF2\xB4\xB0\xBF\xDA\xB4\xB4\xBD\xA8\xCA\xA7\xB0\xDC,"
-    "\xCE\xDE\xB7\xA8\xD4\xCB\xD0\xD0!";
-constexpr char kNoWindowTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
-
 // Without its window the program can do nothing: it says so and ends. The
 // system's message box, since ours needs the window classes that may be missing.
 [[noreturn]] void EndWithoutWindow() {
-    MessageBoxW(nullptr, wintext::Widen(kNoWindowText).c_str(),
-                wintext::Widen(kNoWindowTitle).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, wintext::Widen(texts::kNoWindow).c_str(),
+                wintext::Widen(texts::kRunFailedTitle).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     app::EndProgram(kExitNoWindow);
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    ui::RestrictDllSearchToSystem32();
+    sysdll::RestrictDllSearchToSystem32();
     // A desktop shortcut's arguments: the start run without the window.
     const std::vector<std::wstring> arguments = app::CommandLineArguments();
     if (!arguments.empty()) {

@@ -15,9 +15,7 @@
 #include "platform/file_store.h"
 #include "platform/path.h"
 #include "settings/gbk_text.h"
-
-// The key of Steam's CM endpoint line: quote, C, M, quote.
-inline constexpr std::string_view kCmKeyMarker = "\"CM\"";
+#include "steam/cm_endpoints.h"
 
 // The pin transform, free of any file or OS work. bytes is the whole file: it is
 // split into lines at LF (stepping over two-byte characters, so an LF that is the

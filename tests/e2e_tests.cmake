@@ -42,6 +42,7 @@ if(WIN32)
     test_steams_that_ignore_the_request_are_ended_after_the_bound
     test_steam_restarted_at_once_stops_the_run
     test_missing_steam_path
+    test_keyboard_tab_enter_and_escape
     test_launch_failure_keeps_window
     test_unpin_from_the_menu
     test_unpin_from_the_command_line

@@ -169,7 +169,7 @@ TEST_F(SteamRegistry, ReadsTextValuesAsStoredAndNothingElse) {
         SetRaw(L"SteamExe", c.type, c.data.data(), c.data.size());
         EXPECT_EQ(steam::ReadSteamPath(), c.expected);
         EXPECT_EQ(steam::ReadSteamExe(), c.expected);
-        EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam\\SteamPath"), c.expected);
+        EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam", "SteamPath"), c.expected);
     }
 }
 
@@ -183,14 +183,13 @@ TEST_F(SteamRegistry, EachValueIsReadFromItsOwnName) {
 TEST_F(SteamRegistry, MissingKeyOrValueReadsEmpty) {
     EXPECT_EQ(steam::ReadSteamPath(), L"");  // SetUp removed both values
     EXPECT_EQ(steam::ReadSteamExe(), L"");
-    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath"), L"");
-    EXPECT_EQ(steam::ReadRegistryString("VarnockNoSuchValue"), L"");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey", "SteamPath"), L"");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam", "VarnockNoSuchValue"), L"");
 }
 
-TEST_F(SteamRegistry, SplitsAtTheLastBackslashCharacterNotATrailByte) {
+TEST_F(SteamRegistry, AValueNameWithABackslashTrailByteIsReadWhole) {
     SetText(kBackslashTrailName, L"found");
-    EXPECT_EQ(steam::ReadRegistryString(GbkText("Software\\Valve\\Steam\\") + kBackslashTrailGbk),
-              L"found");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam", kBackslashTrailGbk), L"found");
 }
 
 TEST_F(SteamRegistry, PathsFollowTheRegistryAtEveryCall) {
@@ -494,7 +493,7 @@ TEST_F(SteamLauncher, ServicesKeepNoHandles) {
         steam::FindProcessIds("steam.exe");
         steam::TerminateAll("varnock-no-such-process.exe");
         steam::ReadSteamPath();
-        steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath");
+        steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey", "SteamPath");
         steam::ListFiles(folder + L"\\");
         EXPECT_NE(steam::Launch(exe, folder, line), 0u);
         steam::Launch(folder + L"\\missing.exe", folder, line);

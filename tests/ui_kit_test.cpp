@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
@@ -17,7 +18,6 @@
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 #include "ui/main_window.h"
-#include "ui/system_dlls.h"
 #include "ui_program_window.h"
 
 namespace {
@@ -124,7 +124,7 @@ std::vector<WORD> ProjectVersionParts() {
 // the file: once any comctl32 is loaded, Wine hands out that one for every name.
 TEST(Resources, CommonControlsSixAreLoadedThroughTheManifest) {
     ui::InitKit(kYaHei, 12);
-    HMODULE comctl = ui::sysdll::LoadFromSystem32(L"comctl32.dll");
+    HMODULE comctl = sysdll::LoadFromSystem32(L"comctl32.dll");
     ASSERT_NE(comctl, nullptr);
     wchar_t path[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(comctl, path, MAX_PATH), 0u);
@@ -374,6 +374,33 @@ TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
         EXPECT_EQ(GetFocus(), expected);
     }
     EXPECT_FALSE(GetWindowLongW(backdrop.Handle(), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST_F(MainWindowTest, EnterInTheListOrTheBoxClicksNothing) {
+    window.Show(0);
+    int clicks = 0;
+    program.onStart = [&](const ui::EventArgs&) { ++clicks; };
+    edit.SetText("-udp");
+    for (HWND control : {list.Handle(), edit.Handle()}) {
+        SetFocus(control);
+        PostKey(control, VK_RETURN);
+        Pump();
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(GetFocus(), control);
+    }
+    EXPECT_EQ(edit.Text(), "-udp");  // Enter typed nothing into the box
+}
+
+TEST_F(MainWindowTest, ADisabledButtonTakesTheFocusBackWhenEnabled) {
+    window.Show(0);
+    SetForegroundWindow(Host());
+    Pump();
+    SetFocus(button.Handle());
+    ASSERT_EQ(GetFocus(), button.Handle());
+    button.SetEnabled(false);
+    EXPECT_NE(GetFocus(), button.Handle());
+    button.SetEnabled(true);
+    EXPECT_EQ(GetFocus(), button.Handle());
 }
 
 TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {

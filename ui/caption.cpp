@@ -24,6 +24,7 @@ constexpr int kButtonWidth96 = 36;
 constexpr int kGlyph96 = 10;
 constexpr int kIcon96 = 16;
 constexpr int kMargin96 = 8;
+constexpr int kTitleRoom96 = 16;  // spare room after the title
 
 void FillSolid(HDC dc, const RECT& r, COLORREF color) {
     SetBkColor(dc, color);
@@ -73,6 +74,12 @@ RECT CaptionStrip::ButtonRect(Part part, int clientWidth, int dpi) const {
 CaptionStrip::Part CaptionStrip::ButtonAt(POINT client, int clientWidth, int dpi) const {
     const RECT r = ButtonRect(kClose, clientWidth, dpi);
     return PtInRect(&r, client) ? kClose : kNone;
+}
+
+int CaptionStrip::WidthFor(int titleWidth, int dpi) const {
+    int width = ScaleBy(kMargin96, dpi) + titleWidth + ScaleBy(kTitleRoom96, dpi);
+    if (buttons_ & kCaptionClose) width += ScaleBy(kButtonWidth96, dpi);
+    return width;
 }
 
 bool CaptionStrip::IsDragArea(POINT client, int clientWidth, int dpi) const {

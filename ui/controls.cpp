@@ -1,6 +1,7 @@
 // The controls on the host window: the gradient label (drawn by us) and the
-// native ListView, push button and edit box, with the keyboard handling they
-// share (Escape, Tab, Enter on the button) and their event handlers. UI thread only.
+// native ListView, push button, edit box and status line, with their event
+// handlers. Their keyboard handling is the dialog keys' (message_pump.cpp). UI
+// thread only.
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
@@ -8,10 +9,10 @@
 
 #include <climits>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
-#include "ui/system_dlls.h"
 
 namespace ui {
 
@@ -42,7 +43,8 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     EnsureInit();
     HWND host = parent.Handle();
     if (!host) return nullptr;
-    const int dpi = HostDpi(host);
+    HostWindow* hostWindow = &HostOf(parent);
+    const int dpi = HostDpi(hostWindow, host);
     static int nextId = kFirstControlId;
     HWND hwnd =
         CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
@@ -53,7 +55,7 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     if (!hwnd) return nullptr;
     auto* data = new ControlData;
     data->kind = desc.kind;
-    data->host = host;
+    data->host = hostWindow;
     data->rect96 = RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
     if (!sysdll::SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
                                    reinterpret_cast<DWORD_PTR>(data))) {
@@ -62,7 +64,7 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
         return nullptr;
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), FALSE);
-    HostRegisterControl(host, hwnd);
+    HostRegisterControl(hostWindow, hwnd, desc.kind == ControlKind::kLabel);
     return hwnd;
 }
 
@@ -70,30 +72,12 @@ bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
 bool Shift() { return GetKeyState(VK_SHIFT) < 0; }
 bool Alt() { return GetKeyState(VK_MENU) < 0; }
 
-// Keyboard handling every control of ours shares: Escape closes the window (when
-// the window says so), Tab moves the focus in creation order, Enter clicks a
-// focused button as Space does.
+// What every control of ours shares: the list's header notification, and the
+// control data's end.
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                              DWORD_PTR ref) {
     auto* data = reinterpret_cast<ControlData*>(ref);
     switch (msg) {
-        // Key pressed (wParam: virtual key; lParam bit 30: already down before).
-        case WM_KEYDOWN:
-            if (wp == VK_ESCAPE && HostEscapeCloses(data->host)) {
-                // Posted: the control must not be destroyed under its own handler.
-                PostMessageW(data->host, WM_CLOSE, 0, 0);
-                return 0;
-            }
-            if (wp == VK_TAB && !Ctrl() && !Alt()) {
-                HostMoveFocus(data->host, hwnd, Shift());
-                return 0;
-            }
-            if (wp == VK_RETURN && data->kind == ControlKind::kButton && !(lp & (1 << 30))) {
-                SendMessageW(data->host, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
-                             reinterpret_cast<LPARAM>(hwnd));
-                return 0;
-            }
-            break;
         // A notification from a child (lParam: NMHDR): the header of a list reports a
         // right-button release over it, which is one over the list for the user.
         // (Caught here rather than by subclassing the header: every message through
@@ -108,13 +92,6 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
             }
             break;
         }
-        // Characters of the keys handled above would only beep in an edit box.
-        case WM_CHAR:
-            if (wp == L'\t' || (wp == 0x1B && HostEscapeCloses(data->host)) ||
-                (wp == L'\r' && data->kind != ControlKind::kListView)) {
-                return 0;
-            }
-            break;
         case WM_NCDESTROY:
             sysdll::RemoveWindowSubclass(hwnd, ControlProc, id);
             delete data;
@@ -146,7 +123,7 @@ void PaintLabel(HWND hwnd, HDC dc) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     ControlData* data = DataOf(hwnd);
-    const COLORREF bg = HostBackground(GetAncestor(hwnd, GA_ROOT));
+    const COLORREF bg = HostBackground(data ? data->host : nullptr);
     const COLORREF top = data ? BlendOver(data->top, bg) : bg;
     const COLORREF bottom = data && data->lineType == 1 ? BlendOver(data->bottom, bg) : top;
     FillGradient(dc, rc, top, bottom);
@@ -167,7 +144,7 @@ EventArgs MakeEventArgs(HWND control) {
     POINT pt{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
     ScreenToClient(control, &pt);
     ControlData* data = DataOf(control);
-    const int dpi = data ? HostDpi(data->host) : DpiForWindow(control);
+    const int dpi = HostDpi(data ? data->host : nullptr, control);
     EventArgs args;
     args.handle = control;
     args.x = Unscale(pt.x, dpi);
@@ -180,6 +157,14 @@ void Fire(const EventHandler& handler, HWND control) {
     if (!handler) return;
     const EventHandler copy = handler;  // the control's data may go while it runs
     copy(MakeEventArgs(control));
+}
+
+std::wstring WindowText(HWND hwnd) {
+    if (!hwnd) return std::wstring();
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 void LayoutControl(HWND control, int dpi) {
@@ -276,12 +261,13 @@ bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb 
     sysdll::SetWindowTheme(hwnd_, L"Explorer", nullptr);
     const DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
     SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
-    const COLORREF back = detail::BlendOver(backColor, detail::HostBackground(parent.Handle()));
+    const COLORREF back =
+        detail::BlendOver(backColor, detail::HostBackground(&detail::HostOf(parent)));
     const COLORREF text = detail::BlendOver(textColor, back);
     SendMessageW(hwnd_, LVM_SETBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
-    detail::SetListRowHeight(hwnd_, detail::HostDpi(parent.Handle()));
+    detail::SetListRowHeight(hwnd_, detail::HostDpi(&detail::HostOf(parent), hwnd_));
     return true;
 }
 
@@ -292,7 +278,7 @@ int ListView::AddColumn(const GbkText& header, int width96) {
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     col.pszText = text.data();
-    col.cx = detail::ScaleBy(width96, detail::HostDpi(data->host));
+    col.cx = detail::ScaleBy(width96, detail::HostDpi(data->host, hwnd_));
     col.iSubItem = static_cast<int>(data->columnWidths96.size());
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTCOLUMNW, data->columnWidths96.size(),
                                        reinterpret_cast<LPARAM>(&col));
@@ -426,13 +412,7 @@ void StatusText::SetText(const GbkText& text) {
     UpdateWindow(hwnd_);
 }
 
-GbkText StatusText::Text() const {
-    if (!hwnd_) return GbkText();
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return wintext::Narrow(text);
-}
+GbkText StatusText::Text() const { return wintext::Narrow(detail::WindowText(hwnd_)); }
 
 // ---- EditBox ---------------------------------------------------------------
 
@@ -448,17 +428,11 @@ bool EditBox::Create(Window& parent, int x, int y, int width, int height, const 
     hwnd_ = detail::CreateControl(parent, desc);
     if (!hwnd_) return false;
     // Placed and given its font by CreateControl; only the margins are left.
-    detail::SetEditMargins(hwnd_, detail::HostDpi(parent.Handle()));
+    detail::SetEditMargins(hwnd_, detail::HostDpi(&detail::HostOf(parent), hwnd_));
     return true;
 }
 
-GbkText EditBox::Text() const {
-    if (!hwnd_) return GbkText();
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return wintext::Narrow(text);
-}
+GbkText EditBox::Text() const { return wintext::Narrow(detail::WindowText(hwnd_)); }
 
 void EditBox::SetText(const GbkText& text) {
     if (hwnd_) SetWindowTextW(hwnd_, wintext::Widen(text).c_str());

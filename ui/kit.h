@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "settings/gbk_text.h"
+#include "varnock_texts.h"
 
 namespace ui {
+
+class Window;
 
 namespace detail {
 class HostWindow;  // the window object behind Window
 struct MenuItem;   // an item's text for drawing it in the kit font
+HostWindow& HostOf(const Window& window);
 }  // namespace detail
 
 // 32-bit ARGB colour.
@@ -48,15 +52,8 @@ constexpr unsigned kCaptionIcon = 1;
 constexpr unsigned kCaptionTitle = 2;
 constexpr unsigned kCaptionClose = 4;
 
-// Makes System32 the only folder this process loads DLLs from by name (not the
-// program's folder, the current one or PATH), so that no DLL planted beside the
-// program is ever loaded. The program calls it first thing, before any other
-// DLL is loaded. On Windows 7 without the update that brought
-// SetDefaultDllDirectories it can only take the current folder out of the search.
-void RestrictDllSearchToSystem32();
-
-// The program's font: "微软雅黑" (Microsoft YaHei) with an em of 12 pixels at 96 DPI.
-extern const char kKitFontFace[];
+// The program's font: texts::kKitFontFace ("微软雅黑", Microsoft YaHei) with an em of
+// 12 pixels at 96 DPI.
 constexpr int kKitFontSize = 12;
 
 // Sets up the layer once per process, before any window: per-monitor DPI
@@ -66,7 +63,7 @@ constexpr int kKitFontSize = 12;
 // the system lacks it. Every text of the layer, menus included, uses this font.
 // Gives false when a window class of the layer could not be registered: no window
 // of the layer can be created then (the font is chosen all the same).
-bool InitKit(const GbkText& fontFace = kKitFontFace, int fontSize = kKitFontSize);
+bool InitKit(const GbkText& fontFace = texts::kKitFontFace, int fontSize = kKitFontSize);
 
 // The top-level window and the program's main window object in one.
 class Window {
@@ -82,7 +79,8 @@ class Window {
     // The look: solid background colour, caption buttons (kCaption* bits), opacity 0-255.
     void Bind(Argb background, unsigned captionButtons, int alpha);
     // 1: Escape closes the window, whichever of its controls has the focus (the
-    // edit box included; an IME composition takes its Escape first).
+    // edit box included; an IME composition takes its Escape first). The keys
+    // reach it through the dialog keys of RunMessageLoop and the waits.
     void SetEscapeCloses(int value);
     // Shows the window; animation 1 is a short fade-in that never blocks input.
     void Show(int animation);
@@ -99,6 +97,7 @@ class Window {
     void OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler);
 
   private:
+    friend detail::HostWindow& detail::HostOf(const Window& window);
     std::unique_ptr<detail::HostWindow> host_;
 };
 
@@ -204,6 +203,11 @@ class Menu {
 // plays its system sound. Input to the owner's other windows is blocked while it is
 // open. Returns 0 for "确认", 1 when closed otherwise (Escape, close button).
 int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
+
+// The message loop and the waits below give the host windows the dialog keys of
+// Windows (IsDialogMessageW): Tab and Shift+Tab move the focus among the controls
+// in creation order, Enter clicks a focused button as Space does, and Escape
+// closes the window when it says so.
 
 // Returns once more than ms milliseconds have passed, dispatching every message of
 // the thread meanwhile: between dispatches it blocks in MsgWaitForMultipleObjectsEx

@@ -8,14 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
-#include "ui/system_dlls.h"
+#include "varnock_texts.h"
 
 namespace ui {
-
-const char kKitFontFace[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
 
 LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);  // controls.cpp
 
@@ -131,7 +130,7 @@ void ChooseFont(const std::wstring& face, int size) {
 void EnsureInit() {
     DeclareDpiAwareness();
     RegisterClasses();
-    if (!State().fontChosen) ChooseFont(wintext::Widen(kKitFontFace), kKitFontSize);
+    if (!State().fontChosen) ChooseFont(wintext::Widen(texts::kKitFontFace), kKitFontSize);
 }
 
 int DpiForWindow(HWND hwnd) {

@@ -60,6 +60,9 @@ class CaptionStrip {
     void SetButtons(unsigned captionButtons) { buttons_ = captionButtons; }
     unsigned Buttons() const { return buttons_; }
     int Height(int dpi) const { return ScaleBy(kCaptionHeight96, dpi); }
+    // The narrowest strip that shows a title of that width (device pixels) whole,
+    // with room to spare, and the buttons.
+    int WidthFor(int titleWidth, int dpi) const;
     RECT ButtonRect(Part part, int clientWidth, int dpi) const;
     Part ButtonAt(POINT client, int clientWidth, int dpi) const;
     // Whether a client point lies on the strip but on none of its buttons (the
@@ -133,8 +136,8 @@ struct MenuItem {
 
 // WM_MEASUREITEM / WM_DRAWITEM of a menu item on the host; false when the item
 // is not one of ours.
-bool MeasureMenuItem(HWND host, MEASUREITEMSTRUCT* mis);
-bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis);
+bool MeasureMenuItem(HWND host, int dpi, MEASUREITEMSTRUCT* mis);
+bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis);
 
 // ---- Controls --------------------------------------------------------------
 
@@ -144,8 +147,10 @@ enum class ControlKind { kLabel, kListView, kButton, kEdit, kStatus };
 // control is destroyed.
 struct ControlData {
     ControlKind kind = ControlKind::kLabel;
-    HWND host = nullptr;  // the top-level host window
-    RECT rect96{};        // position and size in 96-DPI units, for DPI changes
+    // The window object the control was made on; null once that object has let
+    // go of its system window or ended.
+    HostWindow* host = nullptr;
+    RECT rect96{};  // position and size in 96-DPI units, for DPI changes
     EventHandler onClick;
     EventHandler onRightUp;
     // Label look.
@@ -161,8 +166,8 @@ struct ControlData {
 
 // The data of one of our controls, or nullptr for any other window.
 ControlData* DataOf(HWND control);
-// The host window of a handle of the host class, or nullptr.
-HostWindow* HostOf(HWND host);
+// The window object behind a Window.
+HostWindow& HostOf(const Window& window);
 // Builds the event values for a control from the current message's cursor
 // position and the modifier keys.
 EventArgs MakeEventArgs(HWND control);
@@ -170,14 +175,16 @@ EventArgs MakeEventArgs(HWND control);
 // data) or end the process while it runs.
 void Fire(const EventHandler& handler, HWND control);
 
-// Host-side hooks the controls call.
-void HostRegisterControl(HWND host, HWND control);
-void HostMoveFocus(HWND host, HWND from, bool backwards);
-bool HostEscapeCloses(HWND host);
-COLORREF HostBackground(HWND host);
-int HostDpi(HWND host);
+// Host-side hooks the controls call; a null host gives the system's answers.
+// A backdrop lies beneath the other controls; they stack in creation order.
+void HostRegisterControl(HostWindow* host, HWND control, bool backdrop);
+COLORREF HostBackground(const HostWindow* host);
+int HostDpi(const HostWindow* host, HWND control);
 // Places a control from its 96-DPI rectangle and gives it the font for dpi.
 void LayoutControl(HWND control, int dpi);
+
+// The window's text as Windows holds it (UTF-16); empty for none.
+std::wstring WindowText(HWND hwnd);
 
 // Fills r with a vertical gradient from top to bottom.
 void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom);

@@ -1,21 +1,14 @@
 // Builds the main window from the program's objects; runs once at start-up.
 #include "ui/main_window.h"
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/launch_settings.h"
-#include "ui/system_dlls.h"
+#include "varnock_texts.h"
+#include "varnock_version.h"
 
 namespace ui {
 namespace {
-
-// "地区" (region), "延迟" (latency), "启动Steam" (start Steam), "重新测速" (measure
-// again), "关于" (about)
-constexpr char kRegionColumn[] = "\xB5\xD8\xC7\xF8";
-constexpr char kLatencyColumn[] = "\xD1\xD3\xB3\xD9";
-constexpr char kStartCaption[] = "\xC6\xF4\xB6\xAFSteam";
-constexpr char kMeasureAgainItem[] = "\xD6\xD8\xD0\xC2\xB2\xE2\xCB\xD9";
-constexpr char kUnpinItem[] = "\xC8\xA1\xCF\xFB\xB9\xCC\xB6\xA8";  // "取消固定" (take the pin back)
-constexpr char kAboutItem[] = "\xB9\xD8\xD3\xDA";
 
 // Posted to the host window by the set-up; handled once the message loop runs.
 constexpr UINT kWindowUpMessage = WM_APP + 2;
@@ -23,6 +16,7 @@ constexpr UINT kWindowUpMessage = WM_APP + 2;
 }  // namespace
 
 const char kMainWindowTitle[] = "Varnock";
+const char kHomePageAddress[] = VARNOCK_HOME_PAGE;
 
 bool MainWindow::Create(MainWindowHooks hooks) {
     if (!window_.Create(kMainWindowTitle, kMainWidth96, kMainHeight96)) return false;
@@ -34,11 +28,11 @@ bool MainWindow::Create(MainWindowHooks hooks) {
 
     regionList_.Create(window_, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
                        MakeArgb(255, 255, 255, 255));
-    regionList_.AddColumn(kRegionColumn, 104);
-    regionList_.AddColumn(kLatencyColumn, 96);
+    regionList_.AddColumn(texts::kRegionColumn, 104);
+    regionList_.AddColumn(texts::kLatencyColumn, 96);
     regionList_.Refresh();
 
-    startButton_.Create(window_, 8, 253, 72, 24, kStartCaption);
+    startButton_.Create(window_, 8, 253, 72, 24, texts::kStartCaption);
     startButton_.OnClick(std::move(hooks.onStart));
 
     launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
@@ -61,11 +55,12 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     latency_.Bind(window_, regionList_,
                   hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(catalogue_),
                   hooks.probeTimeoutMs);
-    menu_.AddItem(kMeasureAgainItem, [this] { latency_.Measure(); });
-    menu_.AddItem(kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
+    menu_.AddItem(texts::kMeasureAgainItem, [this] { latency_.Measure(); });
+    menu_.AddItem(texts::kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
         if (onUnpin) onUnpin();
     });
-    menu_.AddItem(kAboutItem, [] { OpenHomePage(); });
+    // The item names the version, so the user sees it where they look for it.
+    menu_.AddItem(GbkText(texts::kAboutItem) + VARNOCK_VERSION_TEXT, [this] { ShowAbout(); });
 
     window_.OnAppMessage(kWindowUpMessage,
                          [this, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
@@ -86,6 +81,15 @@ std::optional<steam::Region> MainWindow::SelectedRegion() const {
     if (row == 0) return std::nullopt;
     const steam::Region* region = catalogue_.Find(regionList_.CellText(row, 1));
     return region ? std::optional<steam::Region>(*region) : std::nullopt;
+}
+
+void MainWindow::ShowAbout() {
+    if (kHomePageAddress[0] != '\0') {
+        OpenHomePage();
+        return;
+    }
+    MsgBox(window_.Handle(), GbkText("Varnock " VARNOCK_VERSION_TEXT "\r\n") + texts::kAboutText,
+           texts::kAboutTitle, MB_ICONINFORMATION);
 }
 
 void OpenHomePage() {

@@ -13,8 +13,10 @@
 
 namespace ui {
 
-// The maker's home page, opened by the About item.
-constexpr char kHomePageAddress[] = "https://github.com/varnock/varnock";
+// The project's home page, opened by the About item: VARNOCK_HOME_PAGE of the
+// build, empty while the project has no public address (the item then shows a
+// box with the version instead).
+extern const char kHomePageAddress[];
 
 // What the window needs from the program around it.
 struct MainWindowHooks {
@@ -70,6 +72,10 @@ class MainWindow {
     LatencyColumn& Latency() { return latency_; }
 
   private:
+    // The About item: the home page where the build names one, else a box with
+    // the version.
+    void ShowAbout();
+
     Window window_;
     Label backdrop_;
     ListView regionList_;
@@ -82,7 +88,8 @@ class MainWindow {
     LatencyColumn latency_;
 };
 
-// Opens the home page in the user's browser, through Explorer.
+// Opens the home page in the user's browser, through Explorer (Shell32 is loaded
+// only then).
 void OpenHomePage();
 
 }  // namespace ui

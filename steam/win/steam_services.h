@@ -16,12 +16,11 @@ namespace steam {
 // --- SteamInstall: the two values Steam keeps under HKEY_CURRENT_USER. Every call
 // reads the registry again; nothing is cached.
 
-// Reads a text value under HKEY_CURRENT_USER. valuePath names key and value in
-// one ("Software\Valve\Steam\SteamPath"): the part before its last backslash is
-// the key. REG_SZ and REG_EXPAND_SZ (not expanded) give their data up to the
+// Reads a text value of a key under HKEY_CURRENT_USER ("Software\Valve\Steam",
+// "SteamPath"). REG_SZ and REG_EXPAND_SZ (not expanded) give their data up to the
 // first NUL, in UTF-16 as stored; a missing key or value, another type or any
 // error gives "".
-std::wstring ReadRegistryString(const GbkText& valuePath);
+std::wstring ReadRegistryString(const GbkText& keyPath, const GbkText& valueName);
 
 // SteamPath and SteamExe as stored. They are paths and stay UTF-16, so a Steam
 // folder named in any script works.

@@ -1,9 +1,9 @@
-// Run-time loading of the system DLLs the program does not import. UI thread only.
-#include "ui/system_dlls.h"
+// Run-time loading of the system DLLs the program does not import.
+#include "platform/system_dlls.h"
 
 #include <string>
 
-namespace ui {
+namespace sysdll {
 namespace {
 
 template <typename Fn>
@@ -13,22 +13,22 @@ Fn Lookup(HMODULE module, const char* name) {
 }
 
 HMODULE Comctl32() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"comctl32.dll");
+    static const HMODULE module = LoadFromSystem32(L"comctl32.dll");
     return module;
 }
 
 HMODULE UxTheme() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"uxtheme.dll");
+    static const HMODULE module = LoadFromSystem32(L"uxtheme.dll");
     return module;
 }
 
 HMODULE Shcore() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"shcore.dll");
+    static const HMODULE module = LoadFromSystem32(L"shcore.dll");
     return module;
 }
 
 HMODULE Shell32() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"shell32.dll");
+    static const HMODULE module = LoadFromSystem32(L"shell32.dll");
     return module;
 }
 
@@ -55,8 +55,6 @@ void RestrictDllSearchToSystem32() {
     if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
     SetDllDirectoryW(L"");
 }
-
-namespace sysdll {
 
 HMODULE LoadFromSystem32(const wchar_t* name) {
     HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -171,4 +169,3 @@ BOOL SetProcessDpiAwarenessContext(HANDLE context) {
 }
 
 }  // namespace sysdll
-}  // namespace ui
