@@ -28,15 +28,9 @@ struct IniEntry {
 class IniDocument {
   public:
     IniDocument() = default;
-    // Deep copy, bound file included: both documents then save to it when destroyed.
+    // A deep copy: the two documents change independently.
     IniDocument(const IniDocument& other) = default;
     IniDocument& operator=(const IniDocument&) = delete;
-
-    // Saves to the bound file first when there is one (the result is not used).
-    ~IniDocument();
-
-    // A new document with deep copies of entries, sections and the bound file.
-    std::unique_ptr<IniDocument> Copy() const;
 
     // False when section or key is blank. Replaces the value of an existing pair in
     // place, else appends the pair (and the section name when it is not yet listed).
@@ -45,14 +39,6 @@ class IniDocument {
     // The stored value, or an empty text when the pair is missing or an argument is
     // blank. A missing key and an empty value look the same.
     GbkText GetValue(const GbkText& section, const GbkText& key) const;
-
-    // False when section is blank, else true (also when nothing matched). keyOnly:
-    // removes that pair and the section keeps its place even when left empty; else
-    // removes every entry of the section and the section itself (key is ignored).
-    bool RemoveEntries(const GbkText& section, const GbkText& key, bool keyOnly);
-
-    // Empties entries and sections; the bound file stays.
-    void Clear();
 
     int SectionCount() const;
 
@@ -66,13 +52,12 @@ class IniDocument {
     // (0 and an empty list for a section that does not exist).
     int ListKeys(const GbkText& section, std::vector<GbkText>* keys) const;
 
-    // Merges the file's lines into the document; a line ends at CR, LF or CR LF. With
-    // bindFile the name is kept as the bound file, whether or not the read succeeds.
+    // Merges the file's lines into the document; a line ends at CR, LF or CR LF.
     // False when the file is missing or unreadable; the content is then unchanged.
     // A value that ends in a lone lead byte (a file cut off inside a two-byte
     // character; only the last line can) loses that byte and the spaces before it,
     // so that what ToText writes loads back as the same pairs.
-    bool LoadFile(const platform::Path& fileName, bool bindFile);
+    bool LoadFile(const platform::Path& fileName);
 
     // Writes exactly ToText() (no byte-order mark, no NUL). The old file is replaced
     // in one step, never truncated first: on any failure (blank name, read-only
@@ -98,14 +83,11 @@ class IniDocument {
 
     // Applies one raw line to the document; *currentSection is the load's section.
     void ApplyLine(std::string_view line, GbkText* currentSection);
-    // Builds index_ anew from sections_ and entries_ (after a removal moved entries).
-    void RebuildIndex();
 
     // A pair appears at most once: SetValue replaces the value of an existing one.
     std::vector<IniEntry> entries_;  // in the order each pair was first set
     std::vector<GbkText> sections_;  // in the order each section got its first entry
-    // One item per name in sections_ (an emptied section keeps an empty one). Holds
-    // positions rather than pointers, so the default copy is a true copy.
+    // One item per name in sections_. Holds positions rather than pointers, so the
+    // default copy is a true copy.
     std::map<GbkText, SectionIndex> index_;
-    platform::Path boundFile_;  // saved to on destruction when not empty
 };

@@ -49,14 +49,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The program's own window; only the start button shows what a run would use.
     ui::MainWindowHooks hooks;
     hooks.onStart = [&](const ui::EventArgs&) {
-        const int row = regions.SelectedRow();
-        if (row == 0) {
+        const std::optional<int> row = regions.SelectedRow();
+        if (!row) {
             ui::MsgBox(main.Host().Handle(), kPickFirst, "", steam::kStyleInformation);
             return;
         }
         ui::MsgBox(
             main.Host().Handle(),
-            std::string(kChosen) + regions.CellText(row) + "\r\n" + kOptions + options.Text(), "",
+            std::string(kChosen) + regions.CellText(*row) + "\r\n" + kOptions + options.Text(), "",
             steam::kStyleInformation);
     };
     main.Create(std::move(hooks));

@@ -60,8 +60,7 @@ void SelectRow(HWND list, int row) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row - 1),
-                 reinterpret_cast<LPARAM>(&item));
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
 // The version resource of a module file: its fixed part and its strings.
@@ -310,7 +309,7 @@ TEST_F(MainWindowTest, CaptionStripDragsTheWindowExceptOverTheCloseButton) {
 }
 
 TEST_F(MainWindowTest, CloseButtonClosesOnPressAndReleaseOverIt) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     // Pressed on the button but released elsewhere: nothing.
     PostMessageW(Host(), WM_LBUTTONDOWN, MK_LBUTTON,
                  MAKELPARAM(ScaleFor(window, 266 - 10), ScaleFor(window, 15)));
@@ -325,7 +324,7 @@ TEST_F(MainWindowTest, CloseButtonClosesOnPressAndReleaseOverIt) {
 
 TEST_F(MainWindowTest, FadeInNeverBlocksAndEndsFullyOpaque) {
     const DWORD before = GetTickCount();
-    window.Show(1);
+    window.Show(ui::Window::Animation::kFadeIn);
     EXPECT_LT(GetTickCount() - before, 150u);  // the fade runs on a timer, not in Show
     EXPECT_TRUE(IsWindowVisible(Host()));
     BYTE alpha = 255;
@@ -350,8 +349,8 @@ TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
             ui::EditBox& e = p.edit;
             e.SetText("x");
             const HWND target[] = {p.list.Handle(), p.button.Handle(), e.Handle()};
-            w.SetEscapeCloses(closes ? 1 : 0);
-            w.Show(0);
+            w.SetEscapeCloses(closes);
+            w.Show(ui::Window::Animation::kNone);
             SetFocus(target[which]);
             PostKey(target[which], VK_ESCAPE);
             Pump();
@@ -364,7 +363,7 @@ TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
 }
 
 TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     SetFocus(list.Handle());
     ASSERT_EQ(GetFocus(), list.Handle());
     const HWND order[] = {button.Handle(), edit.Handle(), list.Handle()};
@@ -377,7 +376,7 @@ TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
 }
 
 TEST_F(MainWindowTest, EnterInTheListOrTheBoxClicksNothing) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     int clicks = 0;
     program.onStart = [&](const ui::EventArgs&) { ++clicks; };
     edit.SetText("-udp");
@@ -392,7 +391,7 @@ TEST_F(MainWindowTest, EnterInTheListOrTheBoxClicksNothing) {
 }
 
 TEST_F(MainWindowTest, ADisabledButtonTakesTheFocusBackWhenEnabled) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     SetForegroundWindow(Host());
     Pump();
     SetFocus(button.Handle());
@@ -404,25 +403,25 @@ TEST_F(MainWindowTest, ADisabledButtonTakesTheFocusBackWhenEnabled) {
 }
 
 TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {
-    for (int row = 1; row <= 9; ++row) {
-        EXPECT_EQ(list.CellText(row), Region(static_cast<std::size_t>(row - 1))) << row;
-        EXPECT_EQ(list.CellText(row, 1), Region(static_cast<std::size_t>(row - 1))) << row;
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_EQ(list.CellText(row), Region(static_cast<std::size_t>(row))) << row;
+        EXPECT_EQ(list.CellText(row, 0), Region(static_cast<std::size_t>(row))) << row;
     }
     // What Windows holds is the UTF-16 of the CP936 text.
     wchar_t wide[32] = {};
     ListView_GetItemText(list.Handle(), 2, 0, wide, 32);
     EXPECT_STREQ(wide, L"\u9999\u6E2F");  // 香港
     // Outside the table: empty.
-    EXPECT_EQ(list.CellText(0), "");
-    EXPECT_EQ(list.CellText(10), "");
-    EXPECT_EQ(list.CellText(1, 2), "");
-    EXPECT_EQ(list.CellText(1, 0), "");
+    EXPECT_EQ(list.CellText(-1), "");
+    EXPECT_EQ(list.CellText(9), "");
+    EXPECT_EQ(list.CellText(0, 2), "");
+    EXPECT_EQ(list.CellText(0, -1), "");
 
-    EXPECT_EQ(list.SelectedRow(), 0);
-    SelectRow(list.Handle(), 3);
-    EXPECT_EQ(list.SelectedRow(), 3);
-    SelectRow(list.Handle(), 9);
-    EXPECT_EQ(list.SelectedRow(), 9);  // single selection: row 3 let go
+    EXPECT_EQ(list.SelectedRow(), std::nullopt);
+    SelectRow(list.Handle(), 2);
+    EXPECT_EQ(list.SelectedRow(), 2);
+    SelectRow(list.Handle(), 8);
+    EXPECT_EQ(list.SelectedRow(), 8);  // single selection: row 2 let go
 }
 
 TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
@@ -430,10 +429,10 @@ TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
     // Well over any first buffer.
     for (int i = 0; i < 150; ++i)
         longName += Region(static_cast<std::size_t>(i) % CmHostTable().size());
-    ASSERT_EQ(list.AddRow(longName), 10);
-    EXPECT_EQ(list.CellText(10), longName);
-    EXPECT_EQ(list.AddRow(""), 11);
-    EXPECT_EQ(list.CellText(11), "");
+    ASSERT_EQ(list.AddRow(longName), 9);
+    EXPECT_EQ(list.CellText(9), longName);
+    EXPECT_EQ(list.AddRow(""), 10);
+    EXPECT_EQ(list.CellText(10), "");
 }
 
 TEST_F(MainWindowTest, EditBoxTextRoundTripsCp936) {
@@ -459,7 +458,7 @@ TEST_F(MainWindowTest, EditBoxTextRoundTripsCp936) {
 }
 
 TEST_F(MainWindowTest, ButtonClickComesFromMouseEnterAndSpaceOnce) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     int clicks = 0;
     HWND from = nullptr;
     program.onStart = [&](const ui::EventArgs& e) {
@@ -492,7 +491,7 @@ TEST_F(MainWindowTest, ButtonClickComesFromMouseEnterAndSpaceOnce) {
 }
 
 TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     int fired = 0;
     HWND from = nullptr;
     list.OnRightButtonUp([&](const ui::EventArgs& e) {
@@ -533,7 +532,7 @@ TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
 }
 
 TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     ui::EventArgs got;
     program.onStart = [&](const ui::EventArgs& e) { got = e; };
     const POINT at = ScreenPoint(button.Handle(), ScaleFor(window, 30), ScaleFor(window, 12));
@@ -548,7 +547,9 @@ TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
     keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ(got.handle, button.Handle());
-    EXPECT_EQ(got.modifiers, ui::kModCtrl | ui::kModShift);
+    EXPECT_TRUE(got.ctrl);
+    EXPECT_TRUE(got.shift);
+    EXPECT_FALSE(got.alt);
     // The cursor as Windows reports it for the message, in the control's 96-DPI units.
     POINT cursor;
     GetCursorPos(&cursor);
@@ -559,7 +560,7 @@ TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
 }
 
 TEST_F(MainWindowTest, HandlerMayDestroyTheWindowItRunsIn) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     bool ran = false;
     program.onStart = [&](const ui::EventArgs&) {
         DestroyWindow(Host());  // what ending the program does to the window first
@@ -583,8 +584,9 @@ TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
         ASSERT_TRUE(w.Create("Varnock", 266, 318));
         ui::Button b;
         ASSERT_TRUE(b.Create(w, 8, 253, 72, 24, kStartCaption));
-        w.SetEscapeCloses(1);
-        w.Show(1);  // mid-fade: its timer must not reach the freed object
+        w.SetEscapeCloses(true);
+        w.Show(
+            ui::Window::Animation::kFadeIn);  // mid-fade: its timer must not reach the freed object
         hwnd = w.Handle();
         control = b.Handle();
         w.LeaveToProcessEnd();
@@ -692,7 +694,7 @@ TEST(GdiScope, SelectionPutsBackWhatTheDcHeldInNestedScopes) {
 
 TEST(KitColors, BlendOverMixesByAlpha) {
     struct Case {
-        ui::Argb color;
+        ui::Rgba color;
         COLORREF bg, expected;
     } cases[] = {
         {{255, 255, 255, 180}, RGB(236, 236, 236), RGB(249, 249, 249)},

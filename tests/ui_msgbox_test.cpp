@@ -120,7 +120,7 @@ class MsgBoxTest : public ::testing::Test {
     static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     void SetUp() override {
         ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));
-        window.Show(0);
+        window.Show(ui::Window::Animation::kNone);
     }
     ui::Window window;
 };

@@ -67,7 +67,7 @@ void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
 
 // The close button, the strip's only one, sits at its right end.
 RECT CaptionStrip::ButtonRect(Part part, int clientWidth, int dpi) const {
-    if (part != kClose || !(buttons_ & kCaptionClose)) return RECT{};
+    if (part != kClose || !parts_.close) return RECT{};
     return RECT{clientWidth - ScaleBy(kButtonWidth96, dpi), 0, clientWidth, Height(dpi)};
 }
 
@@ -78,7 +78,7 @@ CaptionStrip::Part CaptionStrip::ButtonAt(POINT client, int clientWidth, int dpi
 
 int CaptionStrip::WidthFor(int titleWidth, int dpi) const {
     int width = ScaleBy(kMargin96, dpi) + titleWidth + ScaleBy(kTitleRoom96, dpi);
-    if (buttons_ & kCaptionClose) width += ScaleBy(kButtonWidth96, dpi);
+    if (parts_.close) width += ScaleBy(kButtonWidth96, dpi);
     return width;
 }
 
@@ -103,14 +103,14 @@ void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
     FillGradient(dc, RECT{0, 0, clientWidth, h}, kStripTop, kStripBottom);
 
     int x = ScaleBy(kMargin96, dpi);
-    if ((buttons_ & kCaptionIcon) && icon) {
+    if (parts_.icon && icon) {
         const int s = ScaleBy(kIcon96, dpi);
         DrawIconEx(dc, x, (h - s) / 2, icon, s, s, 0, nullptr, DI_NORMAL);
         x += s + ScaleBy(6, dpi);
     }
 
     int right = clientWidth;
-    if (buttons_ & kCaptionClose) {
+    if (parts_.close) {
         const RECT r = ButtonRect(kClose, clientWidth, dpi);
         right = r.left;
         if (pressed_ == kClose && hot_ == kClose) {
@@ -121,7 +121,7 @@ void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
         DrawCloseGlyph(dc, r, dpi);
     }
 
-    if ((buttons_ & kCaptionTitle) && !title.empty()) {
+    if (parts_.title && !title.empty()) {
         const gdi::ScopedSelectObject font(dc, KitFont(dpi));
         SetTextColor(dc, kTitleColor);
         SetBkMode(dc, TRANSPARENT);

@@ -125,7 +125,8 @@ void PaintLabel(HWND hwnd, HDC dc) {
     ControlData* data = DataOf(hwnd);
     const COLORREF bg = HostBackground(data ? data->host : nullptr);
     const COLORREF top = data ? BlendOver(data->top, bg) : bg;
-    const COLORREF bottom = data && data->lineType == 1 ? BlendOver(data->bottom, bg) : top;
+    const COLORREF bottom =
+        data && data->fill == Label::Fill::kVerticalGradient ? BlendOver(data->bottom, bg) : top;
     FillGradient(dc, rc, top, bottom);
 }
 
@@ -149,7 +150,9 @@ EventArgs MakeEventArgs(HWND control) {
     args.handle = control;
     args.x = Unscale(pt.x, dpi);
     args.y = Unscale(pt.y, dpi);
-    args.modifiers = (Ctrl() ? kModCtrl : 0) | (Shift() ? kModShift : 0) | (Alt() ? kModAlt : 0);
+    args.ctrl = Ctrl();
+    args.shift = Shift();
+    args.alt = Alt();
     return args;
 }
 
@@ -226,12 +229,12 @@ bool Label::Create(Window& parent, int x, int y, int width, int height) {
     return hwnd_ != nullptr;
 }
 
-void Label::SetColors(Argb top, Argb bottom, int lineType) {
+void Label::SetColors(Rgba top, Rgba bottom, Fill fill) {
     detail::ControlData* data = DataOf(hwnd_);
     if (!data) return;
     data->top = top;
     data->bottom = bottom;
-    data->lineType = lineType;
+    data->fill = fill;
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -246,8 +249,8 @@ void Label::SetFocusable(bool focusable) {
 
 // ---- ListView --------------------------------------------------------------
 
-bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb textColor,
-                      Argb backColor) {
+bool ListView::Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
+                      Rgba backColor) {
     if (hwnd_) return false;
     ControlSpec desc;
     desc.kind = ControlKind::kListView;
@@ -273,7 +276,7 @@ bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb 
 
 int ListView::AddColumn(const GbkText& header, int width96) {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data) return 0;
+    if (!data) return -1;
     std::wstring text = wintext::Widen(header);
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -282,20 +285,20 @@ int ListView::AddColumn(const GbkText& header, int width96) {
     col.iSubItem = static_cast<int>(data->columnWidths96.size());
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTCOLUMNW, data->columnWidths96.size(),
                                        reinterpret_cast<LPARAM>(&col));
-    if (index < 0) return 0;
+    if (index < 0) return -1;
     data->columnWidths96.push_back(width96);
-    return static_cast<int>(index) + 1;
+    return static_cast<int>(index);
 }
 
 int ListView::AddRow(const GbkText& firstCell) {
-    if (!DataOf(hwnd_)) return 0;
+    if (!DataOf(hwnd_)) return -1;
     std::wstring text = wintext::Widen(firstCell);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = INT_MAX;  // past the last row: appended
     item.pszText = text.data();
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    return index < 0 ? 0 : static_cast<int>(index) + 1;
+    return index < 0 ? -1 : static_cast<int>(index);
 }
 
 void ListView::Refresh() {
@@ -304,28 +307,28 @@ void ListView::Refresh() {
     UpdateWindow(hwnd_);
 }
 
-int ListView::SelectedRow() const {
-    if (!hwnd_) return 0;
+std::optional<int> ListView::SelectedRow() const {
+    if (!hwnd_) return std::nullopt;
     const LRESULT index =
         SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0));
-    return index < 0 ? 0 : static_cast<int>(index) + 1;
+    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
 GbkText ListView::CellText(int row, int column) const {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data || row < 1 || column < 1 ||
-        row > static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) ||
-        column > static_cast<int>(data->columnWidths96.size())) {
+    if (!data || row < 0 || column < 0 ||
+        row >= static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) ||
+        column >= static_cast<int>(data->columnWidths96.size())) {
         return GbkText();
     }
     // LVM_GETITEMTEXTW gives the length copied; a full buffer may mean more.
     std::wstring buffer(128, L'\0');
     for (;;) {
         LVITEMW item{};
-        item.iSubItem = column - 1;
+        item.iSubItem = column;
         item.pszText = buffer.data();
         item.cchTextMax = static_cast<int>(buffer.size());
-        const LRESULT n = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1),
+        const LRESULT n = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                                        reinterpret_cast<LPARAM>(&item));
         if (n < static_cast<LRESULT>(buffer.size()) - 1 || buffer.size() >= (1u << 20)) {
             buffer.resize(static_cast<std::size_t>(n));
@@ -337,29 +340,29 @@ GbkText ListView::CellText(int row, int column) const {
 
 void ListView::SetCellText(int row, int column, const GbkText& text) {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data || row < 1 || column < 1 || column > static_cast<int>(data->columnWidths96.size())) {
+    if (!data || row < 0 || column < 0 || column >= static_cast<int>(data->columnWidths96.size())) {
         return;
     }
     std::wstring wide = wintext::Widen(text);
     LVITEMW item{};
-    item.iSubItem = column - 1;
+    item.iSubItem = column;
     item.pszText = wide.data();
-    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row - 1),
+    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&item));
 }
 
-void ListView::SetEmphasisedRow(int row) {
+void ListView::SetEmphasisedRow(std::optional<int> row) {
     detail::ControlData* data = DataOf(hwnd_);
     if (!data || data->emphasisedRow == row) return;
-    const int old = data->emphasisedRow;
+    const std::optional<int> old = data->emphasisedRow;
     data->emphasisedRow = row;
-    if (old > 0) SendMessageW(hwnd_, LVM_REDRAWITEMS, old - 1, old - 1);
-    if (row > 0) SendMessageW(hwnd_, LVM_REDRAWITEMS, row - 1, row - 1);
+    if (old) SendMessageW(hwnd_, LVM_REDRAWITEMS, *old, *old);
+    if (row) SendMessageW(hwnd_, LVM_REDRAWITEMS, *row, *row);
 }
 
-int ListView::EmphasisedRow() const {
+std::optional<int> ListView::EmphasisedRow() const {
     const detail::ControlData* data = DataOf(hwnd_);
-    return data ? data->emphasisedRow : 0;
+    return data ? data->emphasisedRow : std::nullopt;
 }
 
 void ListView::OnRightButtonUp(EventHandler handler) {

@@ -193,7 +193,7 @@ bool FontFamilyExists(const std::wstring& face) {
     return found;
 }
 
-COLORREF BlendOver(Argb c, COLORREF bg) {
+COLORREF BlendOver(Rgba c, COLORREF bg) {
     auto mix = [&](int fg, int back) { return (fg * c.a + back * (255 - c.a) + 127) / 255; };
     return RGB(mix(c.r, GetRValue(bg)), mix(c.g, GetGValue(bg)), mix(c.b, GetBValue(bg)));
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,9 @@ bool FontFamilyExists(const std::wstring& face);
 
 // ---- Colours ---------------------------------------------------------------
 
-inline COLORREF ToColorRef(Argb c) { return RGB(c.r, c.g, c.b); }
+inline COLORREF ToColorRef(Rgba c) { return RGB(c.r, c.g, c.b); }
 // Colour c (with its alpha) laid over the opaque background bg.
-COLORREF BlendOver(Argb c, COLORREF bg);
+COLORREF BlendOver(Rgba c, COLORREF bg);
 
 // ---- Caption strip ---------------------------------------------------------
 
@@ -57,8 +58,7 @@ class CaptionStrip {
   public:
     enum Part { kNone = 0, kClose };
 
-    void SetButtons(unsigned captionButtons) { buttons_ = captionButtons; }
-    unsigned Buttons() const { return buttons_; }
+    void SetParts(CaptionParts parts) { parts_ = parts; }
     int Height(int dpi) const { return ScaleBy(kCaptionHeight96, dpi); }
     // The narrowest strip that shows a title of that width (device pixels) whole,
     // with room to spare, and the buttons.
@@ -85,7 +85,7 @@ class CaptionStrip {
   private:
     void InvalidateButtons(HWND hwnd, int dpi) const;
 
-    unsigned buttons_ = kCaptionIcon | kCaptionTitle | kCaptionClose;
+    CaptionParts parts_;
     Part hot_ = kNone;       // under the mouse
     Part pressed_ = kNone;   // left button went down on it and capture is ours
     bool tracking_ = false;  // TrackMouseEvent(TME_LEAVE) is armed
@@ -154,14 +154,14 @@ struct ControlData {
     EventHandler onClick;
     EventHandler onRightUp;
     // Label look.
-    Argb top{255, 255, 255, 255};
-    Argb bottom{255, 255, 255, 255};
-    int lineType = 0;
+    Rgba top{255, 255, 255, 255};
+    Rgba bottom{255, 255, 255, 255};
+    Label::Fill fill = Label::Fill::kSolid;
     bool focusable = false;
     // ListView column widths in 96-DPI units, for DPI changes.
     std::vector<int> columnWidths96;
-    // ListView: the row (from 1) whose last column is drawn emphasised; 0 for none.
-    int emphasisedRow = 0;
+    // ListView: the row whose last column is drawn emphasised; none for none.
+    std::optional<int> emphasisedRow;
 };
 
 // The data of one of our controls, or nullptr for any other window.

@@ -20,14 +20,14 @@ const char kHomePageAddress[] = VARNOCK_HOME_PAGE;
 
 bool MainWindow::Create(MainWindowHooks hooks) {
     if (!window_.Create(kMainWindowTitle, kMainWidth96, kMainHeight96)) return false;
-    window_.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255);
+    window_.Bind(Rgba{236, 236, 236, 255}, CaptionParts{}, 255);
 
     backdrop_.Create(window_, 0, 31, 252, 188);
-    backdrop_.SetColors(MakeArgb(255, 255, 255, 180), MakeArgb(255, 255, 255, 80), 1);
+    backdrop_.SetColors(Rgba{255, 255, 255, 180}, Rgba{255, 255, 255, 80},
+                        Label::Fill::kVerticalGradient);
     backdrop_.SetFocusable(false);
 
-    regionList_.Create(window_, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
-                       MakeArgb(255, 255, 255, 255));
+    regionList_.Create(window_, 8, 36, 216, 209, Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255});
     regionList_.AddColumn(texts::kRegionColumn, 104);
     regionList_.AddColumn(texts::kLatencyColumn, 96);
     regionList_.Refresh();
@@ -72,14 +72,14 @@ bool MainWindow::Create(MainWindowHooks hooks) {
 }
 
 void MainWindow::Show() {
-    window_.SetEscapeCloses(1);
-    window_.Show(1);
+    window_.SetEscapeCloses(true);
+    window_.Show(Window::Animation::kFadeIn);
 }
 
 std::optional<steam::Region> MainWindow::SelectedRegion() const {
-    const int row = regionList_.SelectedRow();
-    if (row == 0) return std::nullopt;
-    const steam::Region* region = catalogue_.Find(regionList_.CellText(row, 1));
+    const std::optional<int> row = regionList_.SelectedRow();
+    if (!row) return std::nullopt;
+    const steam::Region* region = catalogue_.Find(regionList_.CellText(*row));
     return region ? std::optional<steam::Region>(*region) : std::nullopt;
 }
 

@@ -25,7 +25,9 @@ constexpr DWORD kBoxStyle = WS_POPUP | WS_BORDER | WS_SYSMENU | WS_CLIPCHILDREN;
 // The box's caption strip: its title and the close button.
 detail::CaptionStrip BoxCaption() {
     detail::CaptionStrip strip;
-    strip.SetButtons(kCaptionTitle | kCaptionClose);
+    CaptionParts parts;
+    parts.icon = false;
+    strip.SetParts(parts);
     return strip;
 }
 

@@ -49,8 +49,8 @@ class HostWindow : public CaptionWindow {
     HostWindow() = default;
     ~HostWindow() override { ForgetControls(); }
     bool Create(const std::wstring& title, int width96, int height96);
-    void Bind(COLORREF back, unsigned captionButtons, int opacity);
-    void Show(int animation);
+    void Bind(COLORREF back, CaptionParts captionParts, int opacity);
+    void Show(Window::Animation animation);
     void LeaveToProcessEnd();
 
     int width96 = 0;
@@ -209,9 +209,9 @@ LRESULT DrawListEmphasis(const ControlData& list, NMLVCUSTOMDRAW* draw) {
     const int lastColumn = static_cast<int>(list.columnWidths96.size()) - 1;
     switch (draw->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            return list.emphasisedRow > 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+            return list.emphasisedRow ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT:
-            return static_cast<int>(draw->nmcd.dwItemSpec) + 1 == list.emphasisedRow
+            return static_cast<int>(draw->nmcd.dwItemSpec) == list.emphasisedRow
                        ? CDRF_NOTIFYSUBITEMDRAW
                        : CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
@@ -403,20 +403,20 @@ bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
     return true;
 }
 
-void HostWindow::Bind(COLORREF back, unsigned captionButtons, int opacity) {
+void HostWindow::Bind(COLORREF back, CaptionParts captionParts, int opacity) {
     background = back;
     backgroundBrush.Reset(CreateSolidBrush(background));
-    caption_.SetButtons(captionButtons);
+    caption_.SetParts(captionParts);
     alpha = std::clamp(opacity, 0, 255);
     if (!hwnd_) return;
     if (!fading && IsWindowVisible(hwnd_)) SetAlpha(alpha);
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-void HostWindow::Show(int animation) {
+void HostWindow::Show(Window::Animation animation) {
     if (!hwnd_) return;
     HWND hwnd = hwnd_;
-    if (animation == 1 && !IsWindowVisible(hwnd)) {
+    if (animation == Window::Animation::kFadeIn && !IsWindowVisible(hwnd)) {
         // Timer-driven, so input and painting go on while it runs.
         SetAlpha(0);
         fading = true;
@@ -456,13 +456,13 @@ bool Window::Create(const GbkText& title, int width96, int height96) {
     return host_->Create(wintext::Widen(title), width96, height96);
 }
 
-void Window::Bind(Argb background, unsigned captionButtons, int alpha) {
-    host_->Bind(RGB(background.r, background.g, background.b), captionButtons, alpha);
+void Window::Bind(Rgba background, CaptionParts caption, int alpha) {
+    host_->Bind(RGB(background.r, background.g, background.b), caption, alpha);
 }
 
-void Window::SetEscapeCloses(int value) { host_->escapeCloses = value == 1; }
+void Window::SetEscapeCloses(bool closes) { host_->escapeCloses = closes; }
 
-void Window::Show(int animation) { host_->Show(animation); }
+void Window::Show(Animation animation) { host_->Show(animation); }
 
 void Window::LeaveToProcessEnd() { host_->LeaveToProcessEnd(); }
 
