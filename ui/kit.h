@@ -62,7 +62,8 @@ constexpr int kKitFontSize = 12;
 // of the layer can be created then (the font is chosen all the same).
 bool InitKit(const GbkText& fontFace = texts::kKitFontFace, int fontSize = kKitFontSize);
 
-// The top-level window and the program's main window object in one.
+// A top-level host window with the drawn caption strip; the controls below are
+// made on it.
 class Window {
   public:
     Window();

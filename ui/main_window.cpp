@@ -1,4 +1,5 @@
-// Builds the main window from the program's objects; runs once at start-up.
+// The main window: its controls, the settings document and the region catalogue
+// they show, the popup menu and the latency column, built once at start-up.
 #include "ui/main_window.h"
 
 #include "platform/system_dlls.h"

@@ -354,9 +354,14 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_DPICHANGED:
             ApplyDpi(LOWORD(wp), *reinterpret_cast<const RECT*>(lp));
             return 0;
+        // The controls go with the window, their data with them: nothing is left
+        // to forget when this object ends.
         case WM_DESTROY:
             KillTimer(hwnd_, kFadeTimer);
             fading = false;
+            controls.clear();
+            lastStacked = nullptr;
+            lastFocus = nullptr;
             return 0;
         default:
             // The program's own messages (wParam, lParam: theirs). A copy runs, so

@@ -1030,6 +1030,23 @@ class E2E(Session):
         self.assertEqual(self.exit_code(), 0)
         self.assertFalse(os.path.exists(self.ini_path()), "nothing is written at exit")
 
+    def test_about_item_shows_the_version(self):
+        # The build names no home page: 关于 shows the version from project().
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                               "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(Varnock VERSION ([0-9.]+)", f.read()).group(1)
+        self.start_program()
+        self.choose_menu_item(3)
+        box = wait_for("the About box", self.message_box)
+        self.assertEqual(box["text"], "关于 Varnock")
+        texts = [c["text"] for c in box["children"]]
+        self.assertTrue([t for t in texts if t.startswith("Varnock %s\r\n" % version)], texts)
+        xdo("key", "Escape")
+        wait_for("the box to close", lambda: self.message_box() is None)
+        self.assertIsNone(self.app.poll(), "the About box leaves the program running")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
     def test_dlls_planted_beside_the_program_are_not_loaded(self):
         for name in PLANTED_DLLS:
             shutil.copy(ARGS.planted_dll, os.path.join(self.app_dir, name + ".dll"))
