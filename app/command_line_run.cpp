@@ -9,6 +9,9 @@
 #include <mutex>
 #include <optional>
 
+#include "app/msg_box_notifier.h"
+#include "platform/file_store.h"
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/ini_document.h"
 #include "settings/launch_settings.h"
@@ -19,20 +22,10 @@
 #include "steam/win/cm_prober.h"
 #include "steam/win/win_steam_system.h"
 #include "ui/kit.h"
-#include "ui/system_dlls.h"
+#include "varnock_texts.h"
 
 namespace app {
 namespace {
-
-// "参数中有无法使用的字符" (an argument holds a character that cannot be used)
-constexpr char kUnusableCharacter[] =
-    "\xB2\xCE\xCA\xFD\xD6\xD0\xD3\xD0\xCE\xDE\xB7\xA8\xCA\xB9\xD3\xC3\xB5\xC4\xD7\xD6\xB7\xFB";
-// "所有地区都没有应答,无法选出最快的地区.什么都没有改动." / "测速失败"
-constexpr char kNoRegionAnswered[] =
-    "\xCB\xF9\xD3\xD0\xB5\xD8\xC7\xF8\xB6\xBC\xC3\xBB\xD3\xD0\xD3\xA6\xB4\xF0,"
-    "\xCE\xDE\xB7\xA8\xD1\xA1\xB3\xF6\xD7\xEE\xBF\xEC\xB5\xC4\xB5\xD8\xC7\xF8."
-    "\xCA\xB2\xC3\xB4\xB6\xBC\xC3\xBB\xD3\xD0\xB8\xC4\xB6\xAF.";
-constexpr char kMeasureFailedTitle[] = "\xB2\xE2\xCB\xD9\xCA\xA7\xB0\xDC";
 
 // How long past the probes' own bound a round may take to report every outcome.
 constexpr unsigned kRoundSlackMs = 2000;
@@ -62,14 +55,12 @@ class ShortcutHost : public steam::StartWorkflowHost {
     std::optional<steam::Region> region_;  // what a pin pins; none for an unpin
     GbkText options_;
     IniDocument& settings_;
-    ui::MsgBoxNotifier notifier_;
+    MsgBoxNotifier notifier_;
 };
 
 // The executable's file name, for the usage text.
 GbkText ProgramName() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, n);
+    std::wstring name = filestore::ProgramFile();
     const auto cut = name.find_last_of(L'\\');
     if (cut != std::wstring::npos) name.erase(0, cut + 1);
     return wintext::Narrow(name.empty() ? L"Varnock.exe" : name);
@@ -123,7 +114,7 @@ std::vector<std::wstring> CommandLineArguments() {
     if (!*line) return arguments;
 
     int count = 0;
-    LPWSTR* argv = ui::sysdll::CommandLineToArgvW(GetCommandLineW(), &count);
+    LPWSTR* argv = sysdll::CommandLineToArgvW(GetCommandLineW(), &count);
     if (!argv) return arguments;
     for (int i = 1; i < count; ++i) arguments.emplace_back(argv[i]);
     LocalFree(argv);
@@ -143,7 +134,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     for (const std::wstring& argument : arguments) {
         GbkText text;
         if (!wintext::NarrowExactly(argument, &text)) {
-            return ShowUsage(kUnusableCharacter, catalogue, steam::kUsageErrorTitle,
+            return ShowUsage(texts::kUnusableCharacter, catalogue, texts::kUsageErrorTitle,
                              steam::kExitUsageError);
         }
         args.push_back(std::move(text));
@@ -154,9 +145,9 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
         case steam::CommandLineKind::kWindow:
             return steam::kExitRunFailed;  // not reached: the caller had arguments
         case steam::CommandLineKind::kHelp:
-            return ShowUsage(GbkText(), catalogue, steam::kUsageTitle, steam::kExitStarted);
+            return ShowUsage(GbkText(), catalogue, texts::kUsageTitle, steam::kExitStarted);
         case steam::CommandLineKind::kUsageError:
-            return ShowUsage(request.problem, catalogue, steam::kUsageErrorTitle,
+            return ShowUsage(request.problem, catalogue, texts::kUsageErrorTitle,
                              steam::kExitUsageError);
         case steam::CommandLineKind::kRun:
             break;
@@ -172,7 +163,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
             // Nothing changes unless some region answered: not even Steam is stopped.
             const std::optional<std::size_t> fastest = MeasureFastestRegion(catalogue);
             if (!fastest) {
-                ui::MsgBox(nullptr, kNoRegionAnswered, kMeasureFailedTitle,
+                ui::MsgBox(nullptr, texts::kNoRegionAnswered, texts::kMeasureFailedTitle,
                            steam::kStyleInformation);
                 return steam::kExitRunFailed;
             }
@@ -185,7 +176,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     }
 
     ShortcutHost host(std::move(region), request.options.value_or(saved), settings);
-    steam::WinSteamSystem system(host.Notifier(), ui::WaitDispatching, ui::DispatchPendingMessages);
+    steam::WinSteamSystem system(ui::WaitDispatching, ui::DispatchPendingMessages);
     const steam::RunOutcome outcome = steam::StartWorkflow(host, system, kind);
     return outcome == steam::RunOutcome::kLaunched ? steam::kExitStarted : steam::kExitRunFailed;
 }

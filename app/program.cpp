@@ -1,58 +1,81 @@
-// Lifetime of the program-wide objects.
+// The program with its window: its objects, the start run's view of them, and
+// their end.
 #include "app/program.h"
 
-#include <tuple>
+#include "settings/launch_settings.h"
+#include "steam/current_pin.h"
+#include "steam/win/steam_services.h"
 
 namespace app {
 namespace {
 
-// The objects live on the heap so that EndProgram decides when and in which
-// order they go, not static destruction at exit.
-ProgramObjects* objects = nullptr;
-
-// Every object in creation order: the one list that creation and EndProgram
-// walk. The structured binding must name each data member of ProgramObjects, so
-// adding a member breaks the build here until it is placed in the list (the
-// host window handle is a plain value and the only one left out).
-auto InCreationOrder(ProgramObjects& p) {
-    auto& [mainWindow, backdropLabel, regionList, startButton, launchOptionsBox, statusLine,
-           catalogue, settings, aboutMenu, latency, hostWindow] = p;
-    static_cast<void>(hostWindow);
-    return std::tie(mainWindow, backdropLabel, regionList, startButton, launchOptionsBox,
-                    statusLine, catalogue, settings, aboutMenu, latency);
-}
-
-// How EndProgram ends one object: by its destructor, which writes nothing (neither
-// document is bound to a file).
-template <typename T>
-void End(std::optional<T>& object) {
-    object.reset();
-}
-
-// The main window object goes first, but its system window is not hidden or
-// destroyed here: the end of the process removes it and its controls in one step.
-// A shown top-level window is hidden before it is destroyed, and under Wine
-// without a window manager that hide waits 2 s for the manager's reply.
-void End(std::optional<ui::Window>& window) {
-    if (window) window->LeaveToProcessEnd();
-    window.reset();
-}
+// The program lives on the heap so that EndProgram decides when it ends, not
+// static destruction at exit.
+Program* program = nullptr;
 
 }  // namespace
 
-void CreateProgramObjects() {
-    if (objects) return;
-    objects = new ProgramObjects();
-    std::apply([](auto&... object) { (object.emplace(), ...); }, InCreationOrder(*objects));
+Program::Program()
+    : notifier_([this] { return window_.Host().Handle(); }),
+      system_(ui::WaitDispatching, ui::DispatchPendingMessages) {}
+
+bool Program::Start() {
+    ui::MainWindowHooks hooks;
+    hooks.onStart = [this](const ui::EventArgs& event) {
+        // Only the start button's own click starts a run.
+        if (event.handle == window_.StartButton().Handle()) StartRun(steam::RunKind::kPin);
+    };
+    hooks.onUnpin = [this] { StartRun(steam::RunKind::kUnpin); };
+    hooks.readPinnedRegion = [this] { return ReadPinnedRegion(); };
+    if (!window_.Create(std::move(hooks))) return false;
+    window_.Show();
+    return true;
 }
 
-ProgramObjects& Program() { return *objects; }
+void Program::Run() { ui::RunMessageLoop(window_.Host()); }
+
+void Program::LeaveWindowToProcessEnd() { window_.Host().LeaveToProcessEnd(); }
+
+void Program::StartRun(steam::RunKind kind) {
+    // A run that stopped with a message leaves the window: the pin may have
+    // changed before it stopped.
+    steam::StartWorkflow(*this, system_, kind);
+    window_.Latency().SetPinnedRegion(ReadPinnedRegion());
+}
+
+// The region the config.vdf of the installed Steam is pinned to; none without a
+// Steam folder, a file or a match.
+std::optional<GbkText> Program::ReadPinnedRegion() const {
+    const platform::Path steamPath = steam::ReadSteamPath();
+    if (steamPath.empty()) return std::nullopt;
+    return steam::ReadPinnedRegion(steam::MainConfigFileOf(steamPath), window_.Catalogue());
+}
+
+std::optional<steam::Region> Program::SelectedRegion() { return window_.SelectedRegion(); }
+
+GbkText Program::LaunchOptions() { return window_.LaunchOptionsBox().Text(); }
+
+void Program::SaveLaunchOptions(const GbkText& options) {
+    ::SaveLaunchOptions(window_.Settings(), options);
+}
+
+void Program::SetBusy(bool busy) { window_.StartButton().SetEnabled(!busy); }
+
+void Program::ShowStatus(const GbkText& status) { window_.StatusLine().SetText(status); }
+
+steam::Notifier& Program::Notifier() { return notifier_; }
+
+void Program::EndProgram(int exitCode) { app::EndProgram(exitCode); }
+
+Program& CreateProgram() {
+    if (!program) program = new Program();
+    return *program;
+}
 
 void EndProgram(int exitCode) {
-    if (ProgramObjects* p = objects) {
-        objects = nullptr;
-        // A comma fold runs left to right: first created, first ended.
-        std::apply([](auto&... object) { (End(object), ...); }, InCreationOrder(*p));
+    if (Program* p = program) {
+        program = nullptr;
+        p->LeaveWindowToProcessEnd();
         delete p;
     }
     ExitProcess(static_cast<UINT>(exitCode));

@@ -66,6 +66,8 @@ bool IsBriefLock(std::uint32_t error);
 
 // Folder of the running program's executable, without the trailing separator.
 Path ProgramFolder();
+// The running program's executable, whole.
+Path ProgramFile();
 
 // The separator between a folder and a name on this platform ("\" on Windows).
 platform::PathChar PathSeparator();

@@ -107,11 +107,16 @@ bool SetArchiveOnly(const Path& path) {
 // There are no mandatory locks here: nothing to wait out.
 bool IsBriefLock(std::uint32_t) { return false; }
 
-Path ProgramFolder() {
+Path ProgramFile() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return std::string();
-    return FolderOf(std::string(buffer, static_cast<std::size_t>(n)));
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+Path ProgramFolder() {
+    const Path full = ProgramFile();
+    return full.empty() ? full : FolderOf(full);
 }
 
 platform::PathChar PathSeparator() { return '/'; }

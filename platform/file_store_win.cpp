@@ -181,19 +181,22 @@ bool IsBriefLock(std::uint32_t error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-Path ProgramFolder() {
+Path ProgramFile() {
+    // A path may be longer than MAX_PATH: the buffer grows until the name fits.
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return Path();
-        if (n < buffer.size()) {
-            const std::wstring full(buffer.data(), n);
-            const auto cut = full.find_last_of(L'\\');
-            return cut == std::wstring::npos ? Path() : full.substr(0, cut);
-        }
+        if (n < buffer.size()) return Path(buffer.data(), n);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+Path ProgramFolder() {
+    const Path full = ProgramFile();
+    const auto cut = full.find_last_of(L'\\');
+    return cut == Path::npos ? Path() : full.substr(0, cut);
 }
 
 platform::PathChar PathSeparator() { return L'\\'; }

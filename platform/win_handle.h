@@ -59,16 +59,10 @@ struct RegKeyTraits {
     static Handle Invalid() { return nullptr; }
     static void Close(Handle h) { RegCloseKey(h); }
 };
-struct GdiTraits {
-    using Handle = HGDIOBJ;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { DeleteObject(h); }
-};
 
 using FileHandle = Owned<FileTraits>;
 using KernelHandle = Owned<KernelTraits>;
 using FindHandle = Owned<FindTraits>;
 using RegKey = Owned<RegKeyTraits>;
-using GdiObject = Owned<GdiTraits>;
 
 }  // namespace winhandle

@@ -44,12 +44,4 @@ GbkText AsciiLower(std::string_view text) {
     return out;
 }
 
-GbkText ToBackslashes(std::string_view text) {
-    GbkText out(text);
-    for (std::size_t i = 0; i < out.size(); i += CharLength(out, i)) {
-        if (out[i] == '/') out[i] = '\\';
-    }
-    return out;
-}
-
 }  // namespace gbk

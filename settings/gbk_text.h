@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-using GbkText = std::string;
+#include "platform/text.h"
 
 namespace gbk {
 
@@ -35,11 +35,18 @@ std::string_view Trim(std::string_view text);
 
 inline bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 
+// A space or a TAB: the blanks around items of Steam's values and of the user's
+// sections (ASCII bytes, so never part of a two-byte character).
+inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Removes spaces and TABs at both ends.
+inline std::string_view TrimSpacesAndTabs(std::string_view text) {
+    while (!text.empty() && IsSpaceOrTab(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpaceOrTab(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // Lower-cases ASCII A-Z only; two-byte characters are copied unchanged.
 GbkText AsciiLower(std::string_view text);
-
-// Replaces every "/" with "\" (a "/" is never the trail byte of a GBK character
-// that we would split, since the scan steps over two-byte characters).
-GbkText ToBackslashes(std::string_view text);
 
 }  // namespace gbk

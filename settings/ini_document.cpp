@@ -28,14 +28,6 @@ std::string_view WithoutDanglingLeadByte(std::string_view text) {
 
 }  // namespace
 
-IniDocument::~IniDocument() {
-    if (!boundFile_.empty()) SaveFile(boundFile_);
-}
-
-std::unique_ptr<IniDocument> IniDocument::Copy() const {
-    return std::make_unique<IniDocument>(*this);
-}
-
 bool IniDocument::SetValue(const GbkText& section, const GbkText& key, const GbkText& value) {
     if (gbk::IsBlank(key) || gbk::IsBlank(section)) return false;
     auto listed = index_.find(section);
@@ -46,8 +38,6 @@ bool IniDocument::SetValue(const GbkText& section, const GbkText& key, const Gbk
             return true;
         }
     } else {
-        // A section emptied by a key-only removal keeps its index item and its
-        // place in the list, so it is never listed (and written) twice.
         listed = index_.emplace(section, SectionIndex()).first;
         sections_.push_back(section);
     }
@@ -64,32 +54,6 @@ GbkText IniDocument::GetValue(const GbkText& section, const GbkText& key) const 
     if (listed == index_.end()) return GbkText();
     const auto found = listed->second.entryOfKey.find(key);
     return found == listed->second.entryOfKey.end() ? GbkText() : entries_[found->second].value;
-}
-
-bool IniDocument::RemoveEntries(const GbkText& section, const GbkText& key, bool keyOnly) {
-    if (gbk::IsBlank(section)) return false;
-    const auto listed = index_.find(section);
-    if (listed == index_.end()) return true;  // every entry's section is listed
-    if (keyOnly) {
-        const auto found = listed->second.entryOfKey.find(key);
-        if (found == listed->second.entryOfKey.end()) return true;
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(found->second));
-    } else {
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                      [&](const IniEntry& e) { return e.section == section; }),
-                       entries_.end());
-        sections_.erase(std::find(sections_.begin(), sections_.end(), section));
-    }
-    // Entries after the removed ones moved down; removals are rare, so the whole
-    // index is built again rather than patched.
-    RebuildIndex();
-    return true;
-}
-
-void IniDocument::Clear() {
-    entries_.clear();
-    sections_.clear();
-    index_.clear();
 }
 
 int IniDocument::SectionCount() const { return static_cast<int>(sections_.size()); }
@@ -117,8 +81,7 @@ int IniDocument::ListKeys(const GbkText& section, std::vector<GbkText>* keys) co
     return static_cast<int>(keys->size());
 }
 
-bool IniDocument::LoadFile(const platform::Path& fileName, bool bindFile) {
-    if (bindFile) boundFile_ = fileName;
+bool IniDocument::LoadFile(const platform::Path& fileName) {
     std::string bytes;
     if (filestore::ReadWholeFile(fileName, &bytes).status != filestore::ReadStatus::kOk)
         return false;
@@ -212,14 +175,4 @@ void IniDocument::ApplyLine(std::string_view line, GbkText* currentSection) {
     if (equals == gbk::npos) return;
     // Pairs outside a section or with a blank key are refused by SetValue.
     SetValue(*currentSection, GbkText(line.substr(0, equals)), GbkText(line.substr(equals + 1)));
-}
-
-void IniDocument::RebuildIndex() {
-    index_.clear();
-    for (const GbkText& section : sections_) index_.emplace(section, SectionIndex());
-    for (std::size_t position = 0; position < entries_.size(); ++position) {
-        SectionIndex& listed = index_.at(entries_[position].section);
-        listed.entryOfKey.emplace(entries_[position].key, position);
-        listed.entries.push_back(position);
-    }
 }

@@ -28,66 +28,51 @@ struct IniEntry {
 class IniDocument {
   public:
     IniDocument() = default;
-    // Deep copy, bound file included: both documents then save to it when destroyed.
+    // A deep copy: the two documents change independently.
     IniDocument(const IniDocument& other) = default;
     IniDocument& operator=(const IniDocument&) = delete;
 
-    // Saves to the bound file first when there is one (the result is not used).
-    virtual ~IniDocument();
-
-    // A new document with deep copies of entries, sections and the bound file.
-    virtual std::unique_ptr<IniDocument> Copy() const;
-
     // False when section or key is blank. Replaces the value of an existing pair in
     // place, else appends the pair (and the section name when it is not yet listed).
-    virtual bool SetValue(const GbkText& section, const GbkText& key, const GbkText& value);
+    bool SetValue(const GbkText& section, const GbkText& key, const GbkText& value);
 
     // The stored value, or an empty text when the pair is missing or an argument is
     // blank. A missing key and an empty value look the same.
-    virtual GbkText GetValue(const GbkText& section, const GbkText& key) const;
+    GbkText GetValue(const GbkText& section, const GbkText& key) const;
 
-    // False when section is blank, else true (also when nothing matched). keyOnly:
-    // removes that pair and the section keeps its place even when left empty; else
-    // removes every entry of the section and the section itself (key is ignored).
-    virtual bool RemoveEntries(const GbkText& section, const GbkText& key, bool keyOnly);
-
-    // Empties entries and sections; the bound file stays.
-    virtual void Clear();
-
-    virtual int SectionCount() const;
+    int SectionCount() const;
 
     // All entries when perSection is false, else the entries of that section.
-    virtual int KeyCount(const GbkText& section, bool perSection) const;
+    int KeyCount(const GbkText& section, bool perSection) const;
 
     // Replaces *names with the section names in order; returns their number.
-    virtual int ListSections(std::vector<GbkText>* names) const;
+    int ListSections(std::vector<GbkText>* names) const;
 
     // Replaces *keys with the keys of the section in entry order; returns their number
     // (0 and an empty list for a section that does not exist).
-    virtual int ListKeys(const GbkText& section, std::vector<GbkText>* keys) const;
+    int ListKeys(const GbkText& section, std::vector<GbkText>* keys) const;
 
-    // Merges the file's lines into the document; a line ends at CR, LF or CR LF. With
-    // bindFile the name is kept as the bound file, whether or not the read succeeds.
+    // Merges the file's lines into the document; a line ends at CR, LF or CR LF.
     // False when the file is missing or unreadable; the content is then unchanged.
     // A value that ends in a lone lead byte (a file cut off inside a two-byte
     // character; only the last line can) loses that byte and the spaces before it,
     // so that what ToText writes loads back as the same pairs.
-    virtual bool LoadFile(const platform::Path& fileName, bool bindFile);
+    bool LoadFile(const platform::Path& fileName);
 
     // Writes exactly ToText() (no byte-order mark, no NUL). The old file is replaced
     // in one step, never truncated first: on any failure (blank name, read-only
     // target, target held open, missing folder, failed write) it stays byte-identical
     // and the result is false.
-    virtual bool SaveFile(const platform::Path& fileName) const;
+    bool SaveFile(const platform::Path& fileName) const;
 
     // Merges the text's lines into the document; lines are split at CR LF only, so a
     // lone CR or LF stays inside its line. False for an empty text. A lone lead byte
     // ending the last value goes as in LoadFile.
-    virtual bool LoadText(const GbkText& text);
+    bool LoadText(const GbkText& text);
 
     // Canonical INI form: per section "[name]" CR LF, its "key=value" CR LF lines in
     // entry order, then one empty line. Empty for an empty document.
-    virtual GbkText ToText() const;
+    GbkText ToText() const;
 
   private:
     // Where the entries of one listed section are in entries_.
@@ -98,14 +83,11 @@ class IniDocument {
 
     // Applies one raw line to the document; *currentSection is the load's section.
     void ApplyLine(std::string_view line, GbkText* currentSection);
-    // Builds index_ anew from sections_ and entries_ (after a removal moved entries).
-    void RebuildIndex();
 
     // A pair appears at most once: SetValue replaces the value of an existing one.
     std::vector<IniEntry> entries_;  // in the order each pair was first set
     std::vector<GbkText> sections_;  // in the order each section got its first entry
-    // One item per name in sections_ (an emptied section keeps an empty one). Holds
-    // positions rather than pointers, so the default copy is a true copy.
+    // One item per name in sections_. Holds positions rather than pointers, so the
+    // default copy is a true copy.
     std::map<GbkText, SectionIndex> index_;
-    platform::Path boundFile_;  // saved to on destruction when not empty
 };

@@ -10,7 +10,7 @@ platform::Path LaunchSettingsPath() {
 
 GbkText LoadLaunchOptions(IniDocument& settings, const platform::Path& path) {
     // A missing or unreadable file leaves the document empty, and the default applies.
-    settings.LoadFile(path, false);
+    settings.LoadFile(path);
     GbkText options = settings.GetValue(kLaunchSection, kLaunchKey);
     return options.empty() ? GbkText(kDefaultLaunchOptions) : options;
 }

@@ -1,16 +1,10 @@
 // Splitting and parsing of CM endpoint lists.
 #include "steam/cm_endpoints.h"
 
+#include "settings/gbk_text.h"
+
 namespace steam {
 namespace {
-
-bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlankByte(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlankByte(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Reads 1..maxDigits decimal digits from the front of *text into *value.
 bool TakeNumber(std::string_view* text, std::size_t maxDigits, std::uint32_t* value) {
@@ -33,8 +27,8 @@ std::vector<std::string_view> SplitEndpointList(std::string_view list) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t cut = list.find(';', start);
-        const std::string_view item =
-            TrimBlanks(list.substr(start, cut == std::string_view::npos ? cut : cut - start));
+        const std::string_view item = gbk::TrimSpacesAndTabs(
+            list.substr(start, cut == std::string_view::npos ? cut : cut - start));
         if (!item.empty()) items.push_back(item);
         if (cut == std::string_view::npos) break;
         start = cut + 1;

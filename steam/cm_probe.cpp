@@ -6,13 +6,10 @@
 #include <string>
 
 #include "settings/server_catalogue.h"
+#include "varnock_texts.h"
 
 namespace steam {
 namespace {
-
-constexpr char kTimedOutText[] = "\xB3\xAC\xCA\xB1";     // 超时
-constexpr char kProbingText[] = "\xA1\xAD";              // …
-constexpr char kCurrentPinText[] = " \xB5\xB1\xC7\xB0";  // " 当前"
 
 // The body length a whole header announces (little-endian).
 std::uint32_t AnnouncedBody(std::string_view header) {
@@ -134,13 +131,13 @@ GbkText LatencyCellText(const RegionLatency& latency, bool currentPin) {
             break;
         }
         case LatencyState::kNoAnswer:
-            text = kTimedOutText;
+            text = texts::kTimedOut;
             break;
         case LatencyState::kProbing:
-            text = kProbingText;
+            text = texts::kProbing;
             break;
     }
-    if (currentPin) text += kCurrentPinText;
+    if (currentPin) text += texts::kCurrentPin;
     return text;
 }
 

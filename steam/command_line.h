@@ -18,11 +18,6 @@ constexpr int kExitStarted = 0;     // Steam was started
 constexpr int kExitRunFailed = 1;   // the run stopped at a failure, after its message
 constexpr int kExitUsageError = 2;  // the arguments were not understood; nothing changed
 
-// Title of the usage-error box: "参数错误" (argument error).
-constexpr char kUsageErrorTitle[] = "\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3";
-// Title of the box that answers a help request: "用法" (usage).
-constexpr char kUsageTitle[] = "\xD3\xC3\xB7\xA8";
-
 enum class CommandLineKind {
     kWindow,      // no arguments: the window, as without a command line
     kRun,         // run the start sequence (action), without the window

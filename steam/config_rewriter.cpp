@@ -16,23 +16,6 @@ constexpr std::string_view kCmLineHead = "\t\t\t\t\"CM\"\t\t\"";
 constexpr std::string_view kCmLineTail = "\"\n";
 constexpr std::string_view kHostLineHead = "\t\t\t\t\t";
 
-// "写出配置文件失败,请重试." / "写出失败" (CP936; ASCII comma and full stop).
-constexpr const char* kWriteFailedText =
-    "\xD0\xB4\xB3\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC,"
-    "\xC7\xEB\xD6\xD8\xCA\xD4.";
-constexpr const char* kWriteFailedTitle = "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";
-// "固定失败"
-constexpr const char* kPinFailedTitle = "\xB9\xCC\xB6\xA8\xCA\xA7\xB0\xDC";
-// "未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动."
-constexpr const char* kNoPlaceText =
-    "\xCE\xB4\xC4\xDC\xB9\xCC\xB6\xA8\xB5\xD8\xC7\xF8:config.vdf\xC0\xEF\xD5\xD2\xB2\xBB\xB5\xBD"
-    "\xD0\xB4\xC8\xEB"
-    "CM\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xCE\xBB\xD6\xC3,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
-// "配置文件的格式本程序不能安全改写,文件未改动."
-constexpr const char* kUnsafeShapeText =
-    "\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xB5\xC4\xB8\xF1\xCA\xBD\xB1\xBE\xB3\xCC\xD0\xF2\xB2\xBB"
-    "\xC4\xDC\xB0\xB2\xC8\xAB\xB8\xC4\xD0\xB4,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
-
 // Where a text position stands in the character stepping. The stepping starts
 // afresh after every LF that ends a line (and every ASCII byte is a whole character
 // or a trail byte), so p starts a character exactly when the run of bytes >= 0x80
@@ -497,11 +480,11 @@ ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const Config
     return Checked(*bytes, RewriteConfigText(inserted, x.endpoints, x.hostText, x.hostPattern), x);
 }
 
-ConfigRewriter::ConfigRewriter(steam::Notifier& notifier, std::function<void(unsigned)> wait)
-    : notifier_(notifier), wait_(std::move(wait)) {}
+ConfigRewriter::ConfigRewriter(std::function<void(unsigned)> wait) : wait_(std::move(wait)) {}
 
-RewriteResult ConfigRewriter::Rewrite(const platform::Path& path, const ConfigChange& change,
-                                      ConfigFileRole role) const {
+RewriteOutcome ConfigRewriter::Rewrite(const platform::Path& path, const ConfigChange& change,
+                                       ConfigFileRole role) const {
+    RewriteOutcome outcome;
     std::string bytes;
     const filestore::ReadResult read = RetryBriefLocks(
         [&] { return filestore::ReadWholeFile(path, &bytes); },
@@ -512,8 +495,10 @@ RewriteResult ConfigRewriter::Rewrite(const platform::Path& path, const ConfigCh
     if (read.status == filestore::ReadStatus::kFailed) {
         // The file is there but unreadable (held open without sharing, a folder, no
         // access): writing our reading of it back would wipe the user's config.
-        notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
-        return RewriteResult::kWriteFailed;
+        outcome.result = RewriteResult::kWriteFailed;
+        outcome.readFailed = true;
+        outcome.error = read.error;
+        return outcome;
     }
 
     const bool exists = read.status == filestore::ReadStatus::kOk;
@@ -521,17 +506,14 @@ RewriteResult ConfigRewriter::Rewrite(const platform::Path& path, const ConfigCh
         exists ? std::optional<std::string_view>(bytes) : std::nullopt, change, role);
     switch (plan.outcome) {
         case ConfigPlan::Outcome::kLeaveAlone:
-            return RewriteResult::kLeftAlone;
+            outcome.result = RewriteResult::kLeftAlone;
+            return outcome;
         case ConfigPlan::Outcome::kNoPlaceForPin:
-            // A pending copy is a passing state of Steam's; config.vdf is the file the
-            // user knows, and one message for it says enough.
-            if (role == ConfigFileRole::kMain) {
-                notifier_.Show(kNoPlaceText, kPinFailedTitle, steam::kStyleInformation);
-            }
-            return RewriteResult::kNoPlaceForPin;
+            outcome.result = RewriteResult::kNoPlaceForPin;
+            return outcome;
         case ConfigPlan::Outcome::kUnsafeShape:
-            notifier_.Show(kUnsafeShapeText, kPinFailedTitle, steam::kStyleInformation);
-            return RewriteResult::kUnsafeShape;
+            outcome.result = RewriteResult::kUnsafeShape;
+            return outcome;
         case ConfigPlan::Outcome::kRewrite:
             break;
     }
@@ -545,8 +527,11 @@ RewriteResult ConfigRewriter::Rewrite(const platform::Path& path, const ConfigCh
         [](const filestore::WriteResult& r) { return !r.ok() && filestore::IsBriefLock(r.error); },
         wait_);
     if (!written) {
-        notifier_.Show(kWriteFailedText, kWriteFailedTitle, steam::kStyleInformation);
-        return RewriteResult::kWriteFailed;
+        outcome.result = RewriteResult::kWriteFailed;
+        outcome.failedStep = written.failedStep;
+        outcome.error = written.error;
+        return outcome;
     }
-    return RewriteResult::kRewritten;
+    outcome.result = RewriteResult::kRewritten;
+    return outcome;
 }

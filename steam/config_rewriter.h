@@ -6,17 +6,16 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/file_store.h"
 #include "platform/path.h"
 #include "settings/gbk_text.h"
-#include "steam/notifier.h"
-
-// The key of Steam's CM endpoint line: quote, C, M, quote.
-inline constexpr std::string_view kCmKeyMarker = "\"CM\"";
+#include "steam/cm_endpoints.h"
 
 // The pin transform, free of any file or OS work. bytes is the whole file: it is
 // split into lines at LF (stepping over two-byte characters, so an LF that is the
@@ -127,34 +126,38 @@ auto RetryBriefLocks(Attempt attempt, IsBriefLock isBriefLock,
 // How one file's rewrite ended.
 enum class RewriteResult {
     kRewritten,      // the file holds the new bytes
-    kWriteFailed,    // it could not be read or replaced; the write-failure message was shown
-    kNoPlaceForPin,  // not pinned: no CM line and no Steam block (message for config.vdf only)
-    kUnsafeShape,    // not changed: the rewrite would have damaged its tree (message shown)
+    kWriteFailed,    // it could not be read or replaced; it is as it was
+    kNoPlaceForPin,  // not pinned: no CM line and no Steam block
+    kUnsafeShape,    // not changed: the rewrite would have damaged its tree
     kLeftAlone,      // nothing to do (a missing pending copy, an unpin of a missing file)
+};
+
+// A rewrite's result with, for kWriteFailed, the step that failed (the read, or the
+// replace's own step) and the system's error code.
+struct RewriteOutcome {
+    RewriteResult result = RewriteResult::kLeftAlone;
+    bool readFailed = false;  // kWriteFailed at the read; otherwise failedStep says where
+    filestore::WriteStep failedStep = filestore::WriteStep::kNone;
+    std::uint32_t error = 0;
 };
 
 // Rewrites one of Steam's config files in place. Runs on the window thread; keeps no
 // state between calls, and holds the whole file in memory from the read to the
-// write. What goes wrong is shown through the notifier.
+// write. It shows nothing: the caller decides what the user is told.
 class ConfigRewriter {
   public:
-    // notifier is borrowed and must outlive the rewriter. wait keeps the window
-    // responsive while a briefly locked file is waited for.
-    ConfigRewriter(steam::Notifier& notifier, std::function<void(unsigned ms)> wait);
+    // wait keeps the window responsive while a briefly locked file is waited for.
+    explicit ConfigRewriter(std::function<void(unsigned ms)> wait);
 
     // Reads the file, decides with PlanConfigRewrite and, for kRewrite, clears
     // read-only (and hidden, system) and replaces the file in one step; a file that
     // is left as it was keeps its attributes too. A sharing or lock violation on the
     // read or the replace is retried for kBriefLockWindowMs. When the file exists but
     // cannot be read, or the replace fails (a missing folder included), the file is
-    // left as it was and the write-failure message is shown. kNoPlaceForPin shows
-    // the pin-failure message for config.vdf; a pending copy gets none. kUnsafeShape
-    // shows the pin-failure message that the file has a shape the program does not
-    // rewrite.
-    RewriteResult Rewrite(const platform::Path& path, const ConfigChange& change,
-                          ConfigFileRole role) const;
+    // left as it was: kWriteFailed.
+    RewriteOutcome Rewrite(const platform::Path& path, const ConfigChange& change,
+                           ConfigFileRole role) const;
 
   private:
-    steam::Notifier& notifier_;
     std::function<void(unsigned)> wait_;
 };

@@ -5,25 +5,22 @@
 #include <vector>
 
 #include "platform/file_store.h"
+#include "settings/gbk_text.h"
 #include "settings/server_catalogue.h"
 #include "steam/cm_endpoints.h"
 
 namespace steam {
 namespace {
 
-constexpr std::string_view kCmKey = "\"CM\"";
-
-bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
-
 // The value of line when its key is "CM". LF, CR and the quote are ASCII bytes that
 // are never the trail byte of a CP936 character or part of a UTF-8 sequence, so
 // plain byte searches find them in either encoding.
 std::optional<std::string_view> CmValueOfLine(std::string_view line) {
     std::size_t p = 0;
-    while (p < line.size() && IsBlankByte(line[p])) ++p;
-    if (line.compare(p, kCmKey.size(), kCmKey) != 0) return std::nullopt;
-    p += kCmKey.size();
-    while (p < line.size() && IsBlankByte(line[p])) ++p;
+    while (p < line.size() && gbk::IsSpaceOrTab(line[p])) ++p;
+    if (line.compare(p, kCmKeyMarker.size(), kCmKeyMarker) != 0) return std::nullopt;
+    p += kCmKeyMarker.size();
+    while (p < line.size() && gbk::IsSpaceOrTab(line[p])) ++p;
     if (p >= line.size() || line[p] != '"') return std::nullopt;
     const std::size_t close = line.find('"', p + 1);
     if (close == std::string_view::npos) return std::nullopt;

@@ -3,17 +3,12 @@
 
 #include <algorithm>
 
+#include "settings/gbk_text.h"
 #include "settings/server_catalogue.h"
 #include "steam/cm_endpoints.h"
 
 namespace steam {
 namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // The items of list that are IPv4 endpoints, joined by ";": only such text reaches
 // the quoted "CM" value of config.vdf, so no quote or brace can.
@@ -95,7 +90,7 @@ RegionCatalogue MergeUserRegions(const IniDocument& settings) {
     std::vector<GbkText> keys;
     settings.ListKeys(kUserServerSection, &keys);
     for (const GbkText& key : keys) {
-        const GbkText name(TrimBlanks(key));
+        const GbkText name(gbk::TrimSpacesAndTabs(key));
         const GbkText endpoints = ValidEndpoints(settings.GetValue(kUserServerSection, key));
         if (name.empty() || endpoints.empty()) continue;
         if (Region* known = FindIn(regions, name)) {
@@ -107,8 +102,8 @@ RegionCatalogue MergeUserRegions(const IniDocument& settings) {
 
     settings.ListKeys(kUserHostSection, &keys);
     for (const GbkText& key : keys) {
-        const GbkText value(TrimBlanks(settings.GetValue(kUserHostSection, key)));
-        Region* region = FindIn(regions, TrimBlanks(key));
+        const GbkText value(gbk::TrimSpacesAndTabs(settings.GetValue(kUserHostSection, key)));
+        Region* region = FindIn(regions, gbk::TrimSpacesAndTabs(key));
         if (region && IsCmHost(value)) region->host = value;
     }
     return RegionCatalogue(std::move(regions));

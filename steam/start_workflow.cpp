@@ -2,6 +2,7 @@
 // open, except a successful launch, which ends the program. Nothing waits on a
 // timer: Steam is asked to exit and waited for, and only ended after a bound.
 #include "steam/start_workflow.h"
+#include "varnock_texts.h"
 
 #include <vector>
 
@@ -12,30 +13,7 @@ constexpr char kConfigFolder[] = "\\config\\";
 constexpr char kConfigFile[] = "config.vdf";
 constexpr char kPendingCopyFragment[] = "config.vdf.async";
 
-// "请选择一个服务器"
-constexpr char kNoRegionText[] = "\xC7\xEB\xD1\xA1\xD4\xF1\xD2\xBB\xB8\xF6\xB7\xFE\xCE\xF1\xC6\xF7";
-// "请先退出Steam!" / "Steam仍在运行"
-constexpr char kStillRunningText[] = "\xC7\xEB\xCF\xC8\xCD\xCB\xB3\xF6Steam!";
-constexpr char kStillRunningTitle[] = "Steam\xC8\xD4\xD4\xDA\xD4\xCB\xD0\xD0";
-// "无法找到Steam客户端路径!" / "404"
-constexpr char kNoSteamPathText[] =
-    "\xCE\xDE\xB7\xA8\xD5\xD2\xB5\xBDSteam\xBF\xCD\xBB\xA7\xB6\xCB\xC2\xB7\xBE\xB6!";
 constexpr char kNoSteamPathTitle[] = "404";
-// "Steam主进程运行失败,请尝试手动运行!" / "运行失败"
-constexpr char kLaunchFailedText[] =
-    "Steam\xD6\xF7\xBD\xF8\xB3\xCC\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC,"
-    "\xC7\xEB\xB3\xA2\xCA\xD4\xCA\xD6\xB6\xAF\xD4\xCB\xD0\xD0!";
-constexpr char kLaunchFailedTitle[] = "\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC";
-
-// The status line while a run goes on: "正在关闭 Steam…", "Steam 未响应，正在强制结束…",
-// "正在写入配置…", "正在启动 Steam…".
-constexpr char kClosingStatus[] = "\xD5\xFD\xD4\xDA\xB9\xD8\xB1\xD5 Steam\xA1\xAD";
-constexpr char kForcingStatus[] =
-    "Steam "
-    "\xCE\xB4\xCF\xEC\xD3\xA6\xA3\xAC\xD5\xFD\xD4\xDA\xC7\xBF\xD6\xC6\xBD\xE1\xCA\xF8\xA1\xAD";
-constexpr char kWritingStatus[] = "\xD5\xFD\xD4\xDA\xD0\xB4\xC8\xEB\xC5\xE4\xD6\xC3\xA1\xAD";
-constexpr char kStartingStatus[] = "\xD5\xFD\xD4\xDA\xC6\xF4\xB6\xAF Steam\xA1\xAD";
-
 // True while a run is in progress on the UI thread; the waits and message boxes
 // below dispatch messages, so another press of the button can arrive meanwhile.
 bool runInProgress = false;
@@ -79,13 +57,13 @@ class BusyScope {
 bool StopSteam(StartWorkflowHost& host, SteamSystem& system) {
     // -shutdown starts the client when none runs: ask only a running one.
     if (!system.SteamRunning()) return true;
-    host.ShowStatus(kClosingStatus);
+    host.ShowStatus(texts::kClosingStatus);
     const Path steamExe = system.ReadSteamExe();
     if (!steamExe.empty() && system.RequestSteamShutdown(steamExe, system.ReadSteamPath()) &&
         system.WaitForSteamToEnd(kSteamExitBoundMs, 0)) {
         return true;
     }
-    host.ShowStatus(kForcingStatus);
+    host.ShowStatus(texts::kForcingStatus);
     system.TerminateSteam();
     return system.WaitForSteamToEnd(kTerminationBoundMs, kRestartQuietMs);
 }
@@ -98,7 +76,7 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     } else {
         const std::optional<Region> region = host.SelectedRegion();
         if (!region) {
-            notifier.Show(kNoRegionText, GbkText(), kStyleNone);
+            notifier.Show(texts::kNoRegion, GbkText(), kStyleNone);
             return RunOutcome::kNoRegion;
         }
         change.endpoints = region->endpoints;
@@ -111,33 +89,38 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
 
     if (!StopSteam(host, system)) {
         busy.End();
-        notifier.Show(kStillRunningText, kStillRunningTitle, kStyleInformation);
+        notifier.Show(texts::kStillRunning, texts::kStillRunningTitle, kStyleInformation);
         return RunOutcome::kSteamRunning;
     }
     if (system.ReadSteamPath().empty()) {
         busy.End();
-        notifier.Show(kNoSteamPathText, kNoSteamPathTitle, kStyleInformation);
+        notifier.Show(texts::kNoSteamPath, kNoSteamPathTitle, kStyleInformation);
         return RunOutcome::kNoSteamPath;
     }
 
-    host.ShowStatus(kWritingStatus);
+    host.ShowStatus(texts::kWritingStatus);
     // The registry is read again at every use, as everywhere in the program.
     const std::vector<Path> names = system.ListFiles(ConfigFolderOf(system.ReadSteamPath()));
-    system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), platform::AsciiPath(kConfigFile)),
-                         change, ConfigFileRole::kMain);
+    // A file left as it was is said at once; the run goes on with the others.
+    ShowRewriteMessage(notifier,
+                       system.RewriteConfig(MainConfigFileOf(system.ReadSteamPath()), change,
+                                            ConfigFileRole::kMain),
+                       ConfigFileRole::kMain);
     for (const Path& name : names) {
         if (IsPendingCopy(name)) {
-            system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name), change,
-                                 ConfigFileRole::kPendingCopy);
+            ShowRewriteMessage(notifier,
+                               system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name),
+                                                    change, ConfigFileRole::kPendingCopy),
+                               ConfigFileRole::kPendingCopy);
         }
     }
 
-    host.ShowStatus(kStartingStatus);
+    host.ShowStatus(texts::kStartingStatus);
     // The box is read again: an edit made during the waits is what Steam gets.
     const Path commandLine = SteamCommandLine(system.ReadSteamExe(), host.LaunchOptions());
     if (!system.Launch(system.ReadSteamExe(), system.ReadSteamPath(), commandLine)) {
         busy.End();
-        notifier.Show(kLaunchFailedText, kLaunchFailedTitle, kStyleInformation);
+        notifier.Show(texts::kLaunchFailed, texts::kRunFailedTitle, kStyleInformation);
         return RunOutcome::kLaunchFailed;
     }
     busy.Dismiss();
@@ -158,6 +141,29 @@ Path ConfigFolderOf(const Path& steamPath) {
 
 Path ConfigFileOf(const Path& steamPath, const Path& name) {
     return platform::ToBackslashes(steamPath + platform::AsciiPath(kConfigFolder) + name);
+}
+
+void ShowRewriteMessage(Notifier& notifier, const RewriteOutcome& outcome, ConfigFileRole role) {
+    switch (outcome.result) {
+        case RewriteResult::kWriteFailed:
+            notifier.Show(texts::kWriteFailed, texts::kWriteFailedTitle, kStyleInformation);
+            break;
+        case RewriteResult::kNoPlaceForPin:
+            if (role == ConfigFileRole::kMain) {
+                notifier.Show(texts::kNoPlaceForPin, texts::kPinFailedTitle, kStyleInformation);
+            }
+            break;
+        case RewriteResult::kUnsafeShape:
+            notifier.Show(texts::kUnsafeShape, texts::kPinFailedTitle, kStyleInformation);
+            break;
+        case RewriteResult::kRewritten:
+        case RewriteResult::kLeftAlone:
+            break;
+    }
+}
+
+Path MainConfigFileOf(const Path& steamPath) {
+    return ConfigFileOf(steamPath, platform::AsciiPath(kConfigFile));
 }
 
 bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }

@@ -64,6 +64,14 @@ Path SteamCommandLine(const Path& steamExe, const GbkText& options);
 // "\"; and the path of a file in it.
 Path ConfigFolderOf(const Path& steamPath);
 Path ConfigFileOf(const Path& steamPath, const Path& name);
+// The path of config.vdf itself, the file the user knows, for a SteamPath value.
+Path MainConfigFileOf(const Path& steamPath);
+
+// Tells the user about a rewrite that left the file as it was for a reason they
+// must know: a write failure; no place for the CM line, for config.vdf only (a
+// pending copy is a passing state of Steam's, and one message for config.vdf says
+// enough); a shape the program does not rewrite. Nothing for the other results.
+void ShowRewriteMessage(Notifier& notifier, const RewriteOutcome& outcome, ConfigFileRole role);
 
 // Whether a config-folder file name is a pending copy of config.vdf.
 bool IsPendingCopy(const Path& name);

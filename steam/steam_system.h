@@ -41,11 +41,10 @@ class SteamSystem {
     // The names (no folder) of the files in a folder that ends with "\".
     virtual std::vector<Path> ListFiles(const Path& folder) = 0;
 
-    // Makes the change to one config file (config.vdf or a pending copy of it).
-    // Shows its own message when the file is left as it was for a reason the user
-    // must know.
-    virtual void RewriteConfig(const Path& file, const ConfigChange& change,
-                               ConfigFileRole role) = 0;
+    // Makes the change to one config file (config.vdf or a pending copy of it) and
+    // gives how it ended; shows nothing.
+    virtual RewriteOutcome RewriteConfig(const Path& file, const ConfigChange& change,
+                                         ConfigFileRole role) = 0;
 
     // Starts the program with the whole command line in the working folder.
     // False when it could not be started.

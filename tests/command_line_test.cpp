@@ -11,6 +11,7 @@
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "test_files.h"
+#include "varnock_texts.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ TEST(CommandLine, UsageText) {
 }
 
 TEST(CommandLine, TitlesAreTheCp936Texts) {
-    EXPECT_EQ(GbkText(steam::kUsageErrorTitle), Gbk("参数错误"));
-    EXPECT_EQ(GbkText(steam::kUsageTitle), Gbk("用法"));
+    EXPECT_EQ(GbkText(texts::kUsageErrorTitle), Gbk("参数错误"));
+    EXPECT_EQ(GbkText(texts::kUsageTitle), Gbk("用法"));
 }
 
 }  // namespace

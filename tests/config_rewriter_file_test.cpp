@@ -12,6 +12,7 @@
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
+#include "steam/start_workflow.h"
 #include "test_files.h"
 
 #ifdef _WIN32
@@ -52,8 +53,12 @@ class ConfigRewriterFile : public testing::Test {
 
     RewriteResult Rewrite(const platform::Path& path, const ConfigChange& change,
                           ConfigFileRole role = ConfigFileRole::kMain) {
-        return ConfigRewriter(notifier_, [this](unsigned ms) { waits_.push_back(ms); })
-            .Rewrite(path, change, role);
+        // As the start run does: the outcome, then the message it calls for.
+        const RewriteOutcome outcome = ConfigRewriter([this](unsigned ms) {
+                                           waits_.push_back(ms);
+                                       }).Rewrite(path, change, role);
+        steam::ShowRewriteMessage(notifier_, outcome, role);
+        return outcome.result;
     }
     RewriteResult Rewrite(const platform::Path& path, const GbkText& region) {
         return Rewrite(path, PinTo(region));

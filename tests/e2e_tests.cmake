@@ -42,6 +42,7 @@ if(WIN32)
     test_steams_that_ignore_the_request_are_ended_after_the_bound
     test_steam_restarted_at_once_stops_the_run
     test_missing_steam_path
+    test_keyboard_tab_enter_and_escape
     test_launch_failure_keeps_window
     test_unpin_from_the_menu
     test_unpin_from_the_command_line
@@ -50,6 +51,7 @@ if(WIN32)
     test_config_without_a_steam_block_is_left_and_said
     test_user_region_and_a_replaced_list
     test_about_menu_and_escape
+    test_about_item_shows_the_version
     test_folders_named_outside_cp936
     test_dlls_planted_beside_the_program_are_not_loaded
     test_latency_column_measures_greeters_and_times_out_the_rest

@@ -20,6 +20,7 @@
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
+#include "steam/start_workflow.h"
 #include "test_files.h"
 
 namespace {
@@ -99,9 +100,11 @@ class FileFaults : public testing::Test {
         change.hostText = GbkText(FindCmHost(Gbk("香港")));
         return change;
     }
+    // The rewrite as the start run makes it: its outcome kept, its message shown.
     bool Rewrite(const std::function<void(unsigned)>& wait) {
-        return ConfigRewriter(notifier_, wait).Rewrite(path_, HongKong(), ConfigFileRole::kMain) ==
-               RewriteResult::kRewritten;
+        last_ = ConfigRewriter(wait).Rewrite(path_, HongKong(), ConfigFileRole::kMain);
+        steam::ShowRewriteMessage(notifier_, last_, ConfigFileRole::kMain);
+        return last_.result == RewriteResult::kRewritten;
     }
     bool Rewrite() {
         return Rewrite([this](unsigned ms) { waits_.push_back(ms); });
@@ -119,6 +122,7 @@ class FileFaults : public testing::Test {
     IniDocument catalogue_;
     RecordingNotifier notifier_;
     std::vector<unsigned> waits_;
+    RewriteOutcome last_;
 };
 
 TEST_F(FileFaults, EachStepFailingLeavesTheTargetAndNoTemporaryFile) {
@@ -152,6 +156,10 @@ TEST_F(FileFaults, EachStepFailingLeavesTheTargetAndNoTemporaryFile) {
             EXPECT_EQ(direct.failedStep, c.step);
             EXPECT_EQ(direct.error, c.error);
             EXPECT_FALSE(Rewrite());
+            // The rewrite's outcome names the same step and code.
+            EXPECT_FALSE(last_.readFailed);
+            EXPECT_EQ(last_.failedStep, c.step);
+            EXPECT_EQ(last_.error, c.error);
             filestore::ResetSyscalls();
         }
         ExpectUntouchedAndTold();

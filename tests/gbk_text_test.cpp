@@ -43,7 +43,6 @@ TEST(GbkLower, AsciiOnlyAndStepsOverTwoByteCharacters) {
                               "Z"),
               "steam.exe\xC1"
               "Az");
-    EXPECT_EQ(gbk::ToBackslashes("C:/Program Files/Steam"), "C:\\Program Files\\Steam");
 }
 
 }  // namespace

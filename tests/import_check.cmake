@@ -36,5 +36,5 @@ foreach(name ${imported})
 endforeach()
 if(outside)
   message(FATAL_ERROR "imports DLLs that are not KnownDLLs: ${outside}; load them from "
-                      "System32 at run time instead (ui/system_dlls.cpp)")
+                      "System32 at run time instead (platform/system_dlls.cpp)")
 endif()

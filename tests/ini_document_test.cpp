@@ -129,7 +129,6 @@ TEST(IniValues, BlankSectionOrKeyIsRefused) {
         EXPECT_FALSE(doc.SetValue(blank, "k", "v")) << blank;
         EXPECT_FALSE(doc.SetValue("A", blank, "v")) << blank;
         EXPECT_EQ(doc.GetValue("A", blank), "") << blank;
-        EXPECT_FALSE(doc.RemoveEntries(blank, "k", false)) << blank;
     }
     EXPECT_EQ(doc.ToText(), "[A]\r\nk=1\r\n\r\n");
     // A tab is not blank: it names a section of its own.
@@ -142,29 +141,6 @@ TEST(IniValues, StoredTextsAreNotTrimmed) {
     doc.SetValue(" A ", " k ", " v ");
     EXPECT_EQ(doc.GetValue(" A ", " k "), " v ");
     EXPECT_EQ(doc.GetValue("A", "k"), "");
-}
-
-TEST(IniRemove, KeyOnlyKeepsTheEmptiedSectionInPlace) {
-    IniDocument doc;
-    doc.LoadText("[A]\r\nk=1\r\n[B]\r\nm=2\r\n[C]\r\nn=3");
-    EXPECT_TRUE(doc.RemoveEntries("A", "k", true));
-    EXPECT_EQ(doc.ToText(), "[A]\r\n\r\n[B]\r\nm=2\r\n\r\n[C]\r\nn=3\r\n\r\n");
-    EXPECT_EQ(doc.SectionCount(), 3);
-    // Filling the emptied section again must not list it twice.
-    doc.SetValue("A", "k", "4");
-    EXPECT_EQ(doc.SectionCount(), 3);
-    EXPECT_EQ(doc.ToText(), "[A]\r\nk=4\r\n\r\n[B]\r\nm=2\r\n\r\n[C]\r\nn=3\r\n\r\n");
-}
-
-TEST(IniRemove, WholeSectionGoesWithItsName) {
-    IniDocument doc;
-    doc.LoadText("[A]\r\nk=1\r\n[B]\r\nm=2\r\n[A]\r\nj=3");
-    EXPECT_TRUE(doc.RemoveEntries("A", "ignored", false));
-    EXPECT_EQ(doc.ToText(), "[B]\r\nm=2\r\n\r\n");
-    EXPECT_EQ(doc.KeyCount("", false), 1);
-    EXPECT_TRUE(doc.RemoveEntries("Missing", "k", false));
-    EXPECT_TRUE(doc.RemoveEntries("B", "missing", true));
-    EXPECT_EQ(doc.ToText(), "[B]\r\nm=2\r\n\r\n");
 }
 
 TEST(IniCounts, CountsAndListsFollowEntryOrder) {
@@ -184,25 +160,19 @@ TEST(IniCounts, CountsAndListsFollowEntryOrder) {
     EXPECT_EQ(list, (std::vector<GbkText>{"x", "z"}));
     EXPECT_EQ(doc.ListKeys("Missing", &list), 0);
     EXPECT_TRUE(list.empty());
-
-    doc.Clear();
-    EXPECT_EQ(doc.SectionCount(), 0);
-    EXPECT_EQ(doc.KeyCount("", false), 0);
-    EXPECT_EQ(doc.ToText(), "");
 }
 
 TEST(IniCopy, CopiesAreDeepBothWays) {
     IniDocument original;
     original.LoadText("[A]\r\nk=1");
-    std::unique_ptr<IniDocument> copy = original.Copy();
-    IniDocument second(original);
+    IniDocument copy(original);
 
-    copy->SetValue("A", "k", "2");
-    copy->SetValue("B", "m", "3");
-    original.RemoveEntries("A", "k", true);
-    EXPECT_EQ(original.ToText(), "[A]\r\n\r\n");
-    EXPECT_EQ(copy->ToText(), "[A]\r\nk=2\r\n\r\n[B]\r\nm=3\r\n\r\n");
-    EXPECT_EQ(second.ToText(), "[A]\r\nk=1\r\n\r\n");
+    copy.SetValue("A", "k", "2");
+    copy.SetValue("B", "m", "3");
+    original.SetValue("A", "j", "4");
+    EXPECT_EQ(original.ToText(), "[A]\r\nk=1\r\nj=4\r\n\r\n");
+    EXPECT_EQ(copy.ToText(), "[A]\r\nk=2\r\n\r\n[B]\r\nm=3\r\n\r\n");
+    EXPECT_EQ(copy.GetValue("A", "j"), "");
 }
 
 class IniFile : public testing::Test {
@@ -224,7 +194,7 @@ TEST_F(IniFile, LineEndsAtCrLfOrCrLf) {
     for (const auto& c : cases) {
         WriteBytes(path_, c.bytes);
         IniDocument doc;
-        EXPECT_TRUE(doc.LoadFile(path_, false)) << c.bytes;
+        EXPECT_TRUE(doc.LoadFile(path_)) << c.bytes;
         EXPECT_EQ(doc.ToText(), c.canonical) << c.bytes;
     }
 }
@@ -237,7 +207,7 @@ TEST_F(IniFile, LoneLfSplitsAFileButNotAText) {
 
     WriteBytes(path_, bytes);
     IniDocument fromFile;
-    ASSERT_TRUE(fromFile.LoadFile(path_, false));
+    ASSERT_TRUE(fromFile.LoadFile(path_));
     EXPECT_EQ(fromFile.GetValue("S", "a"), "1");
     EXPECT_EQ(fromFile.GetValue("S", "b"), "2");
 }
@@ -245,10 +215,10 @@ TEST_F(IniFile, LoneLfSplitsAFileButNotAText) {
 TEST_F(IniFile, UnreadableOrMissingFileLeavesTheDocumentAlone) {
     IniDocument doc;
     doc.SetValue("A", "k", "1");
-    EXPECT_FALSE(doc.LoadFile(folder_.File("missing.ini"), false));
-    EXPECT_FALSE(doc.LoadFile(folder_.File("no-folder/x.ini"), false));
-    EXPECT_FALSE(doc.LoadFile(folder_.Path(), false));  // a folder is not a file
-    EXPECT_FALSE(doc.LoadFile(platform::Path(), false));
+    EXPECT_FALSE(doc.LoadFile(folder_.File("missing.ini")));
+    EXPECT_FALSE(doc.LoadFile(folder_.File("no-folder/x.ini")));
+    EXPECT_FALSE(doc.LoadFile(folder_.Path()));  // a folder is not a file
+    EXPECT_FALSE(doc.LoadFile(platform::Path()));
     EXPECT_EQ(doc.ToText(), "[A]\r\nk=1\r\n\r\n");
     EXPECT_EQ(doc.GetValue("Steam", "parameter"), "");
 }
@@ -261,7 +231,7 @@ TEST_F(IniFile, SaveWritesExactlyTheCanonicalBytes) {
     EXPECT_EQ(ReadBytes(path_), doc.ToText());
 
     IniDocument reread;
-    ASSERT_TRUE(reread.LoadFile(path_, false));
+    ASSERT_TRUE(reread.LoadFile(path_));
     EXPECT_EQ(reread.ToText(), doc.ToText());
 }
 
@@ -312,7 +282,7 @@ TEST_F(IniFile, TargetHeldOpenByAnotherHandle) {
         EXPECT_FALSE(doc.SaveFile(path_));
         IniDocument loader;
         loader.SetValue("A", "k", "1");
-        EXPECT_FALSE(loader.LoadFile(path_, false));
+        EXPECT_FALSE(loader.LoadFile(path_));
         EXPECT_EQ(loader.ToText(), "[A]\r\nk=1\r\n\r\n");
     }
     EXPECT_EQ(ReadBytes(path_), old);
@@ -321,46 +291,12 @@ TEST_F(IniFile, TargetHeldOpenByAnotherHandle) {
 }
 #endif
 
-TEST_F(IniFile, BoundDocumentSavesWhenDestroyed) {
-    WriteBytes(path_, "; hand-written\r\n[Steam]\r\nparameter=old\r\n");
-    {
-        IniDocument doc;
-        ASSERT_TRUE(doc.LoadFile(path_, true));
-        doc.SetValue("Steam", "parameter", "new");
-        EXPECT_EQ(ReadBytes(path_), "; hand-written\r\n[Steam]\r\nparameter=old\r\n");
-    }
-    EXPECT_EQ(ReadBytes(path_), "[Steam]\r\nparameter=new\r\n\r\n");
-}
-
-TEST_F(IniFile, BindingHoldsEvenWhenTheFileIsMissing) {
-    {
-        IniDocument doc;
-        EXPECT_FALSE(doc.LoadFile(path_, true));
-        doc.SetValue("A", "k", "1");
-    }
-    EXPECT_EQ(ReadBytes(path_), "[A]\r\nk=1\r\n\r\n");
-}
-
-TEST_F(IniFile, ClearKeepsTheBindingAndCopiesShareIt) {
-    WriteBytes(path_, "[A]\r\nk=1\r\n");
-    auto doc = std::make_unique<IniDocument>();
-    doc->LoadFile(path_, true);
-    std::unique_ptr<IniDocument> copy = doc->Copy();
-    doc->Clear();
-    doc.reset();
-    EXPECT_EQ(ReadBytes(path_), "");
-
-    copy->SetValue("A", "j", "2");
-    copy.reset();
-    EXPECT_EQ(ReadBytes(path_), "[A]\r\nk=1\r\nj=2\r\n\r\n");
-}
-
-TEST_F(IniFile, UnboundDocumentWritesNothingWhenDestroyed) {
+TEST_F(IniFile, ALoadedDocumentWritesNothingUnlessSaved) {
     const std::string old = "[A]\r\nk=1\r\n";
     WriteBytes(path_, old);
     {
         IniDocument doc;
-        doc.LoadFile(path_, false);
+        doc.LoadFile(path_);
         doc.SetValue("A", "k", "2");
     }
     EXPECT_EQ(ReadBytes(path_), old);

@@ -1,6 +1,6 @@
 // The INI store's lookup index: lookups, per-section order and counts must stay
-// true through removals (which move entries), copies and clears, exactly as a plain
-// list of entries searched front to back would answer.
+// true through edits, loads and copies, exactly as a plain list of entries searched
+// front to back would answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,18 +38,6 @@ class PlainList {
             if (e.section == section && e.key == key) return e.value;
         }
         return "";
-    }
-    void Remove(const string& section, const string& key, bool keyOnly) {
-        if (gbk::IsBlank(section)) return;
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                      [&](const IniEntry& e) {
-                                          return e.section == section && (!keyOnly || e.key == key);
-                                      }),
-                       entries_.end());
-        if (!keyOnly) {
-            sections_.erase(std::remove(sections_.begin(), sections_.end(), section),
-                            sections_.end());
-        }
     }
     std::vector<string> Keys(const string& section) const {
         std::vector<string> keys;
@@ -96,50 +84,23 @@ void ExpectSame(const IniDocument& doc, const PlainList& plain, const std::vecto
     }
 }
 
-TEST(IniIndex, RemovalsMoveEntriesButLookupsAndOrderStayTrue) {
-    IniDocument doc;
-    doc.LoadText("[A]\r\nk1=1\r\nk2=2\r\n[B]\r\nm1=x\r\nm2=y\r\n[A]\r\nk3=3\r\n[C]\r\nn=z");
-    ASSERT_TRUE(doc.RemoveEntries("A", "k1", true));  // the first entry: all others move
-    EXPECT_EQ(doc.GetValue("A", "k2"), "2");
-    EXPECT_EQ(doc.GetValue("A", "k3"), "3");
-    EXPECT_EQ(doc.GetValue("B", "m2"), "y");
-    EXPECT_EQ(doc.GetValue("C", "n"), "z");
-    EXPECT_EQ(doc.GetValue("A", "k1"), "");
-
-    ASSERT_TRUE(doc.RemoveEntries("B", "", false));
-    EXPECT_EQ(doc.GetValue("A", "k3"), "3");
-    EXPECT_EQ(doc.GetValue("C", "n"), "z");
-    EXPECT_EQ(doc.KeyCount("B", true), 0);
-
-    // Setting after the removals changes the right entries and appends at the end.
-    doc.SetValue("C", "n", "z2");
-    doc.SetValue("A", "k1", "again");
-    doc.SetValue("B", "m1", "back");
-    EXPECT_EQ(doc.ToText(),
-              "[A]\r\nk2=2\r\nk3=3\r\nk1=again\r\n\r\n[C]\r\nn=z2\r\n\r\n[B]\r\nm1=back\r\n\r\n");
-}
-
 TEST(IniIndex, CopiesKeepTheirOwnIndex) {
     IniDocument original;
     original.LoadText("[A]\r\nk1=1\r\nk2=2\r\n[B]\r\nm=3");
-    std::unique_ptr<IniDocument> copy = original.Copy();
-    original.RemoveEntries("A", "k1", true);
+    IniDocument copy(original);
     original.SetValue("A", "k3", "o");
+    original.SetValue("A", "k1", "changed");
 
     // The copy still finds its entries where they were, and grows on its own.
-    EXPECT_EQ(copy->GetValue("A", "k1"), "1");
-    EXPECT_EQ(copy->GetValue("B", "m"), "3");
-    EXPECT_EQ(copy->GetValue("A", "k3"), "");
-    copy->SetValue("A", "k2", "c");
+    EXPECT_EQ(copy.GetValue("A", "k1"), "1");
+    EXPECT_EQ(copy.GetValue("B", "m"), "3");
+    EXPECT_EQ(copy.GetValue("A", "k3"), "");
+    copy.SetValue("A", "k2", "c");
+    copy.SetValue("C", "n", "4");
     EXPECT_EQ(original.GetValue("A", "k2"), "2");
-
-    IniDocument second(original);
-    second.Clear();
-    EXPECT_EQ(second.GetValue("A", "k2"), "");
-    second.SetValue("A", "k2", "s");
-    EXPECT_EQ(second.ToText(), "[A]\r\nk2=s\r\n\r\n");
-    EXPECT_EQ(original.ToText(), "[A]\r\nk2=2\r\nk3=o\r\n\r\n[B]\r\nm=3\r\n\r\n");
-    EXPECT_EQ(copy->ToText(), "[A]\r\nk1=1\r\nk2=c\r\n\r\n[B]\r\nm=3\r\n\r\n");
+    EXPECT_EQ(original.GetValue("C", "n"), "");
+    EXPECT_EQ(original.ToText(), "[A]\r\nk1=changed\r\nk2=2\r\nk3=o\r\n\r\n[B]\r\nm=3\r\n\r\n");
+    EXPECT_EQ(copy.ToText(), "[A]\r\nk1=1\r\nk2=c\r\n\r\n[B]\r\nm=3\r\n\r\n[C]\r\nn=4\r\n\r\n");
 }
 
 // Random edits over a small set of names (so pairs collide often), including names
@@ -158,21 +119,14 @@ TEST(IniIndex, AnswersLikeAPlainListThroughRandomEdits) {
     for (int step = 0; step < 3000; ++step) {
         const unsigned op = random() % 20;
         const string section = pick(), key = pick();
-        if (op < 12) {
+        if (op < 17) {
             const string value = "v" + std::to_string(step);
             EXPECT_EQ(doc.SetValue(section, key, value),
                       !gbk::IsBlank(section) && !gbk::IsBlank(key));
             plain.Set(section, key, value);
-        } else if (op < 17) {
-            const bool keyOnly = op < 16;
-            EXPECT_EQ(doc.RemoveEntries(section, key, keyOnly), !gbk::IsBlank(section));
-            plain.Remove(section, key, keyOnly);
         } else if (op == 17) {
-            snapshot = doc.Copy();
+            snapshot = std::make_unique<IniDocument>(doc);
             snapshotText = doc.ToText();
-        } else if (op == 18 && step % 7 == 0) {
-            doc.Clear();
-            plain = PlainList();
         } else if (snapshot) {
             // An old copy answers as it did when it was taken.
             ASSERT_EQ(snapshot->ToText(), snapshotText);

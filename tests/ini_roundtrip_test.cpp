@@ -63,13 +63,13 @@ TEST(IniRoundTripFile, PairAfterACutOffValueSurvivesSaveAndLoad) {
     WriteBytes(path, "[Steam]\r\nnote=\xC4\xE3\xBA");
     {
         IniDocument doc;
-        ASSERT_TRUE(doc.LoadFile(path, false));
+        ASSERT_TRUE(doc.LoadFile(path));
         doc.SetValue("Steam", "parameter", "-tcp");
         ASSERT_TRUE(doc.SaveFile(path));
     }
     EXPECT_EQ(ReadBytes(path), "[Steam]\r\nnote=\xC4\xE3\r\nparameter=-tcp\r\n\r\n");
     IniDocument next;
-    ASSERT_TRUE(next.LoadFile(path, false));
+    ASSERT_TRUE(next.LoadFile(path));
     EXPECT_EQ(next.GetValue("Steam", "parameter"), "-tcp");
     EXPECT_EQ(next.GetValue("Steam", "note"), "\xC4\xE3");
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ const std::string kNoSteamPath =
 const std::string kLaunchFailed =
     "Steam\xD6\xF7\xBD\xF8\xB3\xCC\xD4\xCB\xD0\xD0\xCA\xA7\xB0\xDC,"
     "\xC7\xEB\xB3\xA2\xCA\xD4\xCA\xD6\xB6\xAF\xD4\xCB\xD0\xD0!";
+
+// A rewrite that left a file as it was: "写出配置文件失败,请重试." / "写出失败";
+// "未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动.",
+// "配置文件的格式本程序不能安全改写,文件未改动." / "固定失败".
+const std::string kWriteFailed =
+    "\xD0\xB4\xB3\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC,"
+    "\xC7\xEB\xD6\xD8\xCA\xD4.";
+const std::string kWriteFailedTitle = "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";
+const std::string kNoPlace =
+    "\xCE\xB4\xC4\xDC\xB9\xCC\xB6\xA8\xB5\xD8\xC7\xF8:config.vdf\xC0\xEF\xD5\xD2\xB2\xBB\xB5\xBD"
+    "\xD0\xB4\xC8\xEB"
+    "CM\xB7\xFE\xCE\xF1\xC6\xF7\xB5\xC4\xCE\xBB\xD6\xC3,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
+const std::string kUnsafeShape =
+    "\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xB5\xC4\xB8\xF1\xCA\xBD\xB1\xBE\xB3\xCC\xD0\xF2\xB2\xBB"
+    "\xC4\xDC\xB0\xB2\xC8\xAB\xB8\xC4\xD0\xB4,\xCE\xC4\xBC\xFE\xCE\xB4\xB8\xC4\xB6\xAF.";
+const std::string kPinFailedTitle = "\xB9\xCC\xB6\xA8\xCA\xA7\xB0\xDC";
 
 // The status line's texts.
 const std::string kClosing = "\xD5\xFD\xD4\xDA\xB9\xD8\xB1\xD5 Steam\xA1\xAD";
@@ -59,6 +76,11 @@ class Recorder : public steam::StartWorkflowHost,
     std::vector<std::string> files;
     bool launchWorks = true;
     std::function<void(int waitNumber)> duringWait;  // runs inside each wait
+    // How the rewrite of a file (by its name in the config folder) ends; rewritten
+    // where not named.
+    std::map<std::string, RewriteResult> rewriteResults;
+    // Every message's title and style, in order (the log has its text).
+    std::vector<std::pair<std::string, unsigned>> notices;
 
     std::vector<std::string> log;
 
@@ -73,8 +95,9 @@ class Recorder : public steam::StartWorkflowHost,
     steam::Notifier& Notifier() override { return *this; }
     void EndProgram(int code) override { log.push_back("end " + std::to_string(code)); }
 
-    int Show(const GbkText& text, const GbkText&, unsigned) override {
+    int Show(const GbkText& text, const GbkText& title, unsigned style) override {
         log.push_back("show " + text);
+        notices.emplace_back(title, style);
         return 0;
     }
 
@@ -108,7 +131,8 @@ class Recorder : public steam::StartWorkflowHost,
     }
     // "rewrite <file> <endpoints>[ <host>]" for a pin, "... unpin" for an unpin;
     // a pending copy's line ends with " (copy)".
-    void RewriteConfig(const Path& file, const ConfigChange& change, ConfigFileRole role) override {
+    RewriteOutcome RewriteConfig(const Path& file, const ConfigChange& change,
+                                 ConfigFileRole role) override {
         std::string line = "rewrite " + S(file) + " ";
         if (change.kind == ConfigChange::Kind::kUnpin) {
             line += "unpin";
@@ -117,6 +141,13 @@ class Recorder : public steam::StartWorkflowHost,
         }
         if (role == ConfigFileRole::kPendingCopy) line += " (copy)";
         log.push_back(line);
+        RewriteOutcome outcome;
+        outcome.result = RewriteResult::kRewritten;
+        const std::string name = S(file).substr(S(file).rfind('\\') + 1);
+        if (const auto it = rewriteResults.find(name); it != rewriteResults.end()) {
+            outcome.result = it->second;
+        }
+        return outcome;
     }
     bool Launch(const Path& program, const Path& folder, const Path& commandLine) override {
         log.push_back("launch " + S(program) + " in " + S(folder) + ": " + S(commandLine));
@@ -283,6 +314,64 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
         r.Begin();
         EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
+    }
+}
+
+// A file the rewrite left as it was is said at once, while the run is still busy,
+// and the run goes on with the other files and the launch: the pin may have
+// changed elsewhere. A pending copy without a place for the pin says nothing.
+TEST(StartWorkflow, ARewriteThatFailsIsSaidAndTheRunGoesOn) {
+    const std::vector<std::string> head = {"busy",
+                                           "save -udp",
+                                           "running?",
+                                           "status " + kWriting,
+                                           "list C:\\Steam\\config\\",
+                                           "rewrite C:\\Steam\\config\\config.vdf HK"};
+    const std::string copy = "rewrite C:\\Steam\\config\\config.vdf.async HK (copy)";
+    const std::vector<std::string> launch = {
+        "status " + kStarting, "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp",
+        "end 0"};
+    const struct {
+        const char* name;
+        std::map<std::string, RewriteResult> results;
+        std::vector<std::string> log;
+        std::vector<std::pair<std::string, unsigned>> notices;
+    } cases[] = {
+        {"every file rewritten: no message", {}, Then(Then(head, {copy}), launch), {}},
+        {"config.vdf not written",
+         {{"config.vdf", RewriteResult::kWriteFailed}},
+         Then(Then(head, {"show " + kWriteFailed, copy}), launch),
+         {{kWriteFailedTitle, 64u}}},
+        {"a pending copy not written",
+         {{"config.vdf.async", RewriteResult::kWriteFailed}},
+         Then(Then(head, {copy, "show " + kWriteFailed}), launch),
+         {{kWriteFailedTitle, 64u}}},
+        {"no place for the pin in config.vdf",
+         {{"config.vdf", RewriteResult::kNoPlaceForPin}},
+         Then(Then(head, {"show " + kNoPlace, copy}), launch),
+         {{kPinFailedTitle, 64u}}},
+        {"no place for the pin in a pending copy: nothing said",
+         {{"config.vdf.async", RewriteResult::kNoPlaceForPin}},
+         Then(Then(head, {copy}), launch),
+         {}},
+        {"a shape not rewritten, in either file",
+         {{"config.vdf", RewriteResult::kUnsafeShape},
+          {"config.vdf.async", RewriteResult::kUnsafeShape}},
+         Then(Then(head, {"show " + kUnsafeShape, copy, "show " + kUnsafeShape}), launch),
+         {{kPinFailedTitle, 64u}, {kPinFailedTitle, 64u}}},
+        {"a file left alone: nothing said",
+         {{"config.vdf.async", RewriteResult::kLeftAlone}},
+         Then(Then(head, {copy}), launch),
+         {}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.files = {"config.vdf.async"};
+        r.rewriteResults = c.results;
+        r.Begin();
+        EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched) << c.name;
+        EXPECT_EQ(r.log, c.log) << c.name;
+        EXPECT_EQ(r.notices, c.notices) << c.name;
     }
 }
 

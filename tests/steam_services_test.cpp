@@ -169,7 +169,7 @@ TEST_F(SteamRegistry, ReadsTextValuesAsStoredAndNothingElse) {
         SetRaw(L"SteamExe", c.type, c.data.data(), c.data.size());
         EXPECT_EQ(steam::ReadSteamPath(), c.expected);
         EXPECT_EQ(steam::ReadSteamExe(), c.expected);
-        EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam\\SteamPath"), c.expected);
+        EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam", "SteamPath"), c.expected);
     }
 }
 
@@ -183,14 +183,13 @@ TEST_F(SteamRegistry, EachValueIsReadFromItsOwnName) {
 TEST_F(SteamRegistry, MissingKeyOrValueReadsEmpty) {
     EXPECT_EQ(steam::ReadSteamPath(), L"");  // SetUp removed both values
     EXPECT_EQ(steam::ReadSteamExe(), L"");
-    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath"), L"");
-    EXPECT_EQ(steam::ReadRegistryString("VarnockNoSuchValue"), L"");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey", "SteamPath"), L"");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam", "VarnockNoSuchValue"), L"");
 }
 
-TEST_F(SteamRegistry, SplitsAtTheLastBackslashCharacterNotATrailByte) {
+TEST_F(SteamRegistry, AValueNameWithABackslashTrailByteIsReadWhole) {
     SetText(kBackslashTrailName, L"found");
-    EXPECT_EQ(steam::ReadRegistryString(GbkText("Software\\Valve\\Steam\\") + kBackslashTrailGbk),
-              L"found");
+    EXPECT_EQ(steam::ReadRegistryString("Software\\Valve\\Steam", kBackslashTrailGbk), L"found");
 }
 
 TEST_F(SteamRegistry, PathsFollowTheRegistryAtEveryCall) {
@@ -433,9 +432,9 @@ TEST_F(SteamLauncher, MissingProgramGivesZero) {
     const std::wstring folder = temp_.Path();
     const std::wstring present = PlaceFakeSteam(temp_.Path(), L"present.exe");
     // The program is the application path alone, never a program named on the command line.
-    EXPECT_EQ(steam::Launch(folder + L"\\steam.exe", folder, 0, L"\"" + present + L"\" --exit-now"),
+    EXPECT_EQ(steam::Launch(folder + L"\\steam.exe", folder, L"\"" + present + L"\" --exit-now"),
               0u);
-    EXPECT_EQ(steam::Launch(L"", folder, 0, L"\"" + present + L"\" --exit-now"), 0u);
+    EXPECT_EQ(steam::Launch(L"", folder, L"\"" + present + L"\" --exit-now"), 0u);
 }
 
 TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
@@ -446,20 +445,21 @@ TEST_F(SteamLauncher, StartsWithExactlyTheCommandLineAndFolderGiven) {
     const std::wstring work = temp_.Path() + L"\\\u6E38\u620F";
     ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
 
+    // The new process gets no show-window request of ours: it starts as it would
+    // from Explorer.
     struct Case {
-        int hideWindow;
         const char* options;
         std::string startupLine;
     } cases[] = {
-        {0, "-udp -nofriendsui", "startup-flags=0 show-window=0"},
-        {1, "", "startup-flags=1 show-window=0"},  // STARTF_USESHOWWINDOW, SW_HIDE
+        {"-udp -nofriendsui", "startup-flags=0 show-window=0"},
+        {"", "startup-flags=0 show-window=0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hideWindow);
+        SCOPED_TRACE(c.options);
         DeleteFileW((exe + L".record.txt").c_str());
         const std::wstring commandLine = L"\"" + exe + L"\" " + wintext::Widen(c.options);
 
-        const std::uint32_t pid = steam::Launch(exe, work, c.hideWindow, commandLine);
+        const std::uint32_t pid = steam::Launch(exe, work, commandLine);
         ASSERT_NE(pid, 0u);
         HANDLE process = Adopt(pid);
         const std::vector<std::string> record = WaitForRecord(exe);
@@ -493,10 +493,10 @@ TEST_F(SteamLauncher, ServicesKeepNoHandles) {
         steam::FindProcessIds("steam.exe");
         steam::TerminateAll("varnock-no-such-process.exe");
         steam::ReadSteamPath();
-        steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey\\SteamPath");
+        steam::ReadRegistryString("Software\\Valve\\VarnockNoSuchKey", "SteamPath");
         steam::ListFiles(folder + L"\\");
-        EXPECT_NE(steam::Launch(exe, folder, 1, line), 0u);
-        steam::Launch(folder + L"\\missing.exe", folder, 0, line);
+        EXPECT_NE(steam::Launch(exe, folder, line), 0u);
+        steam::Launch(folder + L"\\missing.exe", folder, line);
     };
     useAll();  // the first use may load libraries that keep handles by design
     const int before = CountOpenHandles();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "settings/ini_document.h"
+#include "steam/notifier.h"
 #include "ui/kit.h"
 #include "ui/main_window.h"
 
@@ -42,34 +43,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
 
     ui::InitKit(kYaHei, 12);
-    ui::Window window;
-    ui::Label backdrop;
-    ui::ListView regions;
-    ui::Button start;
-    ui::EditBox options;
-    ui::StatusText status;
-    steam::RegionCatalogue catalogue;
-    IniDocument settings;
-    ui::Menu about;
-    ui::LatencyColumn latency;
-    window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96);
-    ui::ApplyMainWindowSettings(window);
-    ui::MainWindowParts parts{window, backdrop,  regions,  start, options,
-                              status, catalogue, settings, about, latency};
+    ui::MainWindow main;
+    ui::ListView& regions = main.RegionList();
+    ui::EditBox& options = main.LaunchOptionsBox();
     // The program's own window; only the start button shows what a run would use.
     ui::MainWindowHooks hooks;
     hooks.onStart = [&](const ui::EventArgs&) {
-        const int row = regions.SelectedRow();
-        if (row == 0) {
-            ui::MsgBox(window.Handle(), kPickFirst, "", steam::kStyleInformation);
+        const std::optional<int> row = regions.SelectedRow();
+        if (!row) {
+            ui::MsgBox(main.Host().Handle(), kPickFirst, "", steam::kStyleInformation);
             return;
         }
         ui::MsgBox(
-            window.Handle(),
-            std::string(kChosen) + regions.CellText(row) + "\r\n" + kOptions + options.Text(), "",
+            main.Host().Handle(),
+            std::string(kChosen) + regions.CellText(*row) + "\r\n" + kOptions + options.Text(), "",
             steam::kStyleInformation);
     };
-    ui::SetUpMainWindow(parts, std::move(hooks));
+    main.Create(std::move(hooks));
     if (selectRow > 0) {
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -78,12 +68,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                      reinterpret_cast<LPARAM>(&item));
     }
 
-    window.SetEscapeCloses(1);
-    window.Show(1);
+    main.Show();
     if (showBox) {
         ui::WaitDispatching(400);
-        ui::MsgBox(window.Handle(), kPickFirst, "", steam::kStyleInformation);
+        ui::MsgBox(main.Host().Handle(), kPickFirst, "", steam::kStyleInformation);
     }
-    ui::RunMessageLoop(window);
+    ui::RunMessageLoop(main.Host());
     return 0;
 }

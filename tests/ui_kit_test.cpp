@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
@@ -17,7 +18,6 @@
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 #include "ui/main_window.h"
-#include "ui/system_dlls.h"
 #include "ui_program_window.h"
 
 namespace {
@@ -29,6 +29,11 @@ const char kRegionHeader[] = "\xB5\xD8\xC7\xF8";  // 地区
 const char kStartCaption[] =
     "\xC6\xF4\xB6\xAF"
     "Steam";  // 启动Steam
+
+// 96-DPI units to device pixels at the window's DPI, as the kit places things.
+int ScaleFor(const ui::Window& window, int px96) {
+    return ui::detail::ScaleBy(px96, ui::detail::DpiForWindow(window.Handle()));
+}
 
 // Dispatches the thread's messages for a while (posted input, timers, paints).
 void Pump(unsigned ms = 30) { ui::WaitDispatching(ms); }
@@ -55,8 +60,7 @@ void SelectRow(HWND list, int row) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row - 1),
-                 reinterpret_cast<LPARAM>(&item));
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
 // The version resource of a module file: its fixed part and its strings.
@@ -119,7 +123,7 @@ std::vector<WORD> ProjectVersionParts() {
 // the file: once any comctl32 is loaded, Wine hands out that one for every name.
 TEST(Resources, CommonControlsSixAreLoadedThroughTheManifest) {
     ui::InitKit(kYaHei, 12);
-    HMODULE comctl = ui::sysdll::LoadFromSystem32(L"comctl32.dll");
+    HMODULE comctl = sysdll::LoadFromSystem32(L"comctl32.dll");
     ASSERT_NE(comctl, nullptr);
     wchar_t path[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(comctl, path, MAX_PATH), 0u);
@@ -238,8 +242,8 @@ TEST_F(MainWindowTest, ControlsCarryTheProgramsTextsAndData) {
 TEST_F(MainWindowTest, ClientAreaIsTheLayoutSizeCentredInTheWorkArea) {
     RECT client;
     GetClientRect(Host(), &client);
-    EXPECT_EQ(client.right, window.Scale(266));
-    EXPECT_EQ(client.bottom, window.Scale(318));
+    EXPECT_EQ(client.right, ScaleFor(window, 266));
+    EXPECT_EQ(client.bottom, ScaleFor(window, 318));
 
     RECT outer;
     GetWindowRect(Host(), &outer);
@@ -275,10 +279,10 @@ TEST_F(MainWindowTest, ControlsSitAtTheirScaledPlaces) {
         RECT r;
         GetWindowRect(c.hwnd, &r);
         MapWindowPoints(nullptr, Host(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, window.Scale(c.x)) << c.x << "," << c.y;
-        EXPECT_EQ(r.top, window.Scale(c.y)) << c.x << "," << c.y;
-        EXPECT_EQ(r.right - r.left, window.Scale(c.width)) << c.x << "," << c.y;
-        EXPECT_EQ(r.bottom - r.top, window.Scale(c.height)) << c.x << "," << c.y;
+        EXPECT_EQ(r.left, ScaleFor(window, c.x)) << c.x << "," << c.y;
+        EXPECT_EQ(r.top, ScaleFor(window, c.y)) << c.x << "," << c.y;
+        EXPECT_EQ(r.right - r.left, ScaleFor(window, c.width)) << c.x << "," << c.y;
+        EXPECT_EQ(r.bottom - r.top, ScaleFor(window, c.height)) << c.x << "," << c.y;
     }
     // Each later control lies above the earlier ones: the list over the label.
     HWND above = GetWindow(backdrop.Handle(), GW_HWNDPREV);
@@ -298,28 +302,29 @@ TEST_F(MainWindowTest, CaptionStripDragsTheWindowExceptOverTheCloseButton) {
         {100, 150, HTCLIENT},      // below the strip
     };
     for (const auto& c : cases) {
-        const POINT pt = ScreenPoint(Host(), window.Scale(c.x), window.Scale(c.y));
+        const POINT pt = ScreenPoint(Host(), ScaleFor(window, c.x), ScaleFor(window, c.y));
         EXPECT_EQ(SendMessageW(Host(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), c.hit)
             << c.x << "," << c.y;
     }
 }
 
 TEST_F(MainWindowTest, CloseButtonClosesOnPressAndReleaseOverIt) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     // Pressed on the button but released elsewhere: nothing.
     PostMessageW(Host(), WM_LBUTTONDOWN, MK_LBUTTON,
-                 MAKELPARAM(window.Scale(266 - 10), window.Scale(15)));
-    PostMessageW(Host(), WM_LBUTTONUP, 0, MAKELPARAM(window.Scale(100), window.Scale(100)));
+                 MAKELPARAM(ScaleFor(window, 266 - 10), ScaleFor(window, 15)));
+    PostMessageW(Host(), WM_LBUTTONUP, 0, MAKELPARAM(ScaleFor(window, 100), ScaleFor(window, 100)));
     Pump();
     ASSERT_TRUE(IsWindow(Host()));
-    PostClick(Host(), WM_LBUTTONDOWN, WM_LBUTTONUP, window.Scale(266 - 10), window.Scale(15));
+    PostClick(Host(), WM_LBUTTONDOWN, WM_LBUTTONUP, ScaleFor(window, 266 - 10),
+              ScaleFor(window, 15));
     Pump();
     EXPECT_FALSE(IsWindow(Host()));
 }
 
 TEST_F(MainWindowTest, FadeInNeverBlocksAndEndsFullyOpaque) {
     const DWORD before = GetTickCount();
-    window.Show(1);
+    window.Show(ui::Window::Animation::kFadeIn);
     EXPECT_LT(GetTickCount() - before, 150u);  // the fade runs on a timer, not in Show
     EXPECT_TRUE(IsWindowVisible(Host()));
     BYTE alpha = 255;
@@ -344,8 +349,8 @@ TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
             ui::EditBox& e = p.edit;
             e.SetText("x");
             const HWND target[] = {p.list.Handle(), p.button.Handle(), e.Handle()};
-            w.SetEscapeCloses(closes ? 1 : 0);
-            w.Show(0);
+            w.SetEscapeCloses(closes);
+            w.Show(ui::Window::Animation::kNone);
             SetFocus(target[which]);
             PostKey(target[which], VK_ESCAPE);
             Pump();
@@ -358,7 +363,7 @@ TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
 }
 
 TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     SetFocus(list.Handle());
     ASSERT_EQ(GetFocus(), list.Handle());
     const HWND order[] = {button.Handle(), edit.Handle(), list.Handle()};
@@ -370,26 +375,53 @@ TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
     EXPECT_FALSE(GetWindowLongW(backdrop.Handle(), GWL_STYLE) & WS_TABSTOP);
 }
 
+TEST_F(MainWindowTest, EnterInTheListOrTheBoxClicksNothing) {
+    window.Show(ui::Window::Animation::kNone);
+    int clicks = 0;
+    program.onStart = [&](const ui::EventArgs&) { ++clicks; };
+    edit.SetText("-udp");
+    for (HWND control : {list.Handle(), edit.Handle()}) {
+        SetFocus(control);
+        PostKey(control, VK_RETURN);
+        Pump();
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(GetFocus(), control);
+    }
+    EXPECT_EQ(edit.Text(), "-udp");  // Enter typed nothing into the box
+}
+
+TEST_F(MainWindowTest, ADisabledButtonTakesTheFocusBackWhenEnabled) {
+    window.Show(ui::Window::Animation::kNone);
+    SetForegroundWindow(Host());
+    Pump();
+    SetFocus(button.Handle());
+    ASSERT_EQ(GetFocus(), button.Handle());
+    button.SetEnabled(false);
+    EXPECT_NE(GetFocus(), button.Handle());
+    button.SetEnabled(true);
+    EXPECT_EQ(GetFocus(), button.Handle());
+}
+
 TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {
-    for (int row = 1; row <= 9; ++row) {
-        EXPECT_EQ(list.CellText(row), Region(static_cast<std::size_t>(row - 1))) << row;
-        EXPECT_EQ(list.CellText(row, 1), Region(static_cast<std::size_t>(row - 1))) << row;
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_EQ(list.CellText(row), Region(static_cast<std::size_t>(row))) << row;
+        EXPECT_EQ(list.CellText(row, 0), Region(static_cast<std::size_t>(row))) << row;
     }
     // What Windows holds is the UTF-16 of the CP936 text.
     wchar_t wide[32] = {};
     ListView_GetItemText(list.Handle(), 2, 0, wide, 32);
     EXPECT_STREQ(wide, L"\u9999\u6E2F");  // 香港
     // Outside the table: empty.
-    EXPECT_EQ(list.CellText(0), "");
-    EXPECT_EQ(list.CellText(10), "");
-    EXPECT_EQ(list.CellText(1, 2), "");
-    EXPECT_EQ(list.CellText(1, 0), "");
+    EXPECT_EQ(list.CellText(-1), "");
+    EXPECT_EQ(list.CellText(9), "");
+    EXPECT_EQ(list.CellText(0, 2), "");
+    EXPECT_EQ(list.CellText(0, -1), "");
 
-    EXPECT_EQ(list.SelectedRow(), 0);
-    SelectRow(list.Handle(), 3);
-    EXPECT_EQ(list.SelectedRow(), 3);
-    SelectRow(list.Handle(), 9);
-    EXPECT_EQ(list.SelectedRow(), 9);  // single selection: row 3 let go
+    EXPECT_EQ(list.SelectedRow(), std::nullopt);
+    SelectRow(list.Handle(), 2);
+    EXPECT_EQ(list.SelectedRow(), 2);
+    SelectRow(list.Handle(), 8);
+    EXPECT_EQ(list.SelectedRow(), 8);  // single selection: row 2 let go
 }
 
 TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
@@ -397,10 +429,10 @@ TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
     // Well over any first buffer.
     for (int i = 0; i < 150; ++i)
         longName += Region(static_cast<std::size_t>(i) % CmHostTable().size());
-    ASSERT_EQ(list.AddRow(longName), 10);
-    EXPECT_EQ(list.CellText(10), longName);
-    EXPECT_EQ(list.AddRow(""), 11);
-    EXPECT_EQ(list.CellText(11), "");
+    ASSERT_EQ(list.AddRow(longName), 9);
+    EXPECT_EQ(list.CellText(9), longName);
+    EXPECT_EQ(list.AddRow(""), 10);
+    EXPECT_EQ(list.CellText(10), "");
 }
 
 TEST_F(MainWindowTest, EditBoxTextRoundTripsCp936) {
@@ -426,7 +458,7 @@ TEST_F(MainWindowTest, EditBoxTextRoundTripsCp936) {
 }
 
 TEST_F(MainWindowTest, ButtonClickComesFromMouseEnterAndSpaceOnce) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     int clicks = 0;
     HWND from = nullptr;
     program.onStart = [&](const ui::EventArgs& e) {
@@ -459,7 +491,7 @@ TEST_F(MainWindowTest, ButtonClickComesFromMouseEnterAndSpaceOnce) {
 }
 
 TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     int fired = 0;
     HWND from = nullptr;
     list.OnRightButtonUp([&](const ui::EventArgs& e) {
@@ -500,10 +532,10 @@ TEST_F(MainWindowTest, RightButtonReleaseOverTheListFiresWithOrWithoutARow) {
 }
 
 TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     ui::EventArgs got;
     program.onStart = [&](const ui::EventArgs& e) { got = e; };
-    const POINT at = ScreenPoint(button.Handle(), window.Scale(30), window.Scale(12));
+    const POINT at = ScreenPoint(button.Handle(), ScaleFor(window, 30), ScaleFor(window, 12));
     SetCursorPos(at.x, at.y);
     BYTE keys[256] = {};
     GetKeyboardState(keys);
@@ -515,7 +547,9 @@ TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
     keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ(got.handle, button.Handle());
-    EXPECT_EQ(got.modifiers, ui::kModCtrl | ui::kModShift);
+    EXPECT_TRUE(got.ctrl);
+    EXPECT_TRUE(got.shift);
+    EXPECT_FALSE(got.alt);
     // The cursor as Windows reports it for the message, in the control's 96-DPI units.
     POINT cursor;
     GetCursorPos(&cursor);
@@ -526,7 +560,7 @@ TEST_F(MainWindowTest, EventCarriesCursorPositionAndModifiers) {
 }
 
 TEST_F(MainWindowTest, HandlerMayDestroyTheWindowItRunsIn) {
-    window.Show(0);
+    window.Show(ui::Window::Animation::kNone);
     bool ran = false;
     program.onStart = [&](const ui::EventArgs&) {
         DestroyWindow(Host());  // what ending the program does to the window first
@@ -550,8 +584,9 @@ TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
         ASSERT_TRUE(w.Create("Varnock", 266, 318));
         ui::Button b;
         ASSERT_TRUE(b.Create(w, 8, 253, 72, 24, kStartCaption));
-        w.SetEscapeCloses(1);
-        w.Show(1);  // mid-fade: its timer must not reach the freed object
+        w.SetEscapeCloses(true);
+        w.Show(
+            ui::Window::Animation::kFadeIn);  // mid-fade: its timer must not reach the freed object
         hwnd = w.Handle();
         control = b.Handle();
         w.LeaveToProcessEnd();
@@ -659,7 +694,7 @@ TEST(GdiScope, SelectionPutsBackWhatTheDcHeldInNestedScopes) {
 
 TEST(KitColors, BlendOverMixesByAlpha) {
     struct Case {
-        ui::Argb color;
+        ui::Rgba color;
         COLORREF bg, expected;
     } cases[] = {
         {{255, 255, 255, 180}, RGB(236, 236, 236), RGB(249, 249, 249)},

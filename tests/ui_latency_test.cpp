@@ -40,8 +40,8 @@ long Millis(const std::string& cell) {
 bool WaitUntilMeasured(ui::ListView& list, unsigned ms) {
     for (unsigned waited = 0; waited < ms; waited += 50) {
         bool measuring = false;
-        for (int row = 1; row <= 9; ++row) {
-            const std::string cell = list.CellText(row, 2);
+        for (int row = 0; row < 9; ++row) {
+            const std::string cell = list.CellText(row, ui::kLatencyColumn);
             if (cell.empty() || cell.find(kMeasuring) != std::string::npos) measuring = true;
         }
         if (!measuring) return true;
@@ -79,22 +79,24 @@ TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
                               {3, probetest::ClosedPort()}});
     p.hooks.probeTimeoutMs = 1500;
     ASSERT_TRUE(p.Build());
-    p.window.Show(0);
+    p.window.Show(ui::Window::Animation::kNone);
 
     ASSERT_TRUE(WaitUntilMeasured(p.list, 5000));
-    const long first = Millis(p.list.CellText(1, 2));
-    const long second = Millis(p.list.CellText(2, 2));
+    const long first = Millis(p.list.CellText(0, ui::kLatencyColumn));
+    const long second = Millis(p.list.CellText(1, ui::kLatencyColumn));
     EXPECT_GE(first, 40);
     EXPECT_LT(first, 400);
     EXPECT_GE(second, 400) << "the region's best address counts";
     EXPECT_LT(second, 700);
-    for (int row = 3; row <= 9; ++row) EXPECT_EQ(p.list.CellText(row, 2), kTimedOut) << row;
-    EXPECT_EQ(p.list.EmphasisedRow(), 1);
-    // The rows are still the region keys, and nothing got selected.
-    for (int row = 1; row <= 9; ++row) {
-        EXPECT_EQ(p.list.CellText(row, 1), steam::BuiltInRegions().Regions()[row - 1].name);
+    for (int row = 2; row < 9; ++row) {
+        EXPECT_EQ(p.list.CellText(row, ui::kLatencyColumn), kTimedOut) << row;
     }
-    EXPECT_EQ(p.list.SelectedRow(), 0);
+    EXPECT_EQ(p.list.EmphasisedRow(), 0);
+    // The rows are still the region keys, and nothing got selected.
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_EQ(p.list.CellText(row), steam::BuiltInRegions().Regions()[row].name);
+    }
+    EXPECT_EQ(p.list.SelectedRow(), std::nullopt);
 }
 
 TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainResets) {
@@ -105,11 +107,11 @@ TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainRes
     const GbkText hongKong = steam::BuiltInRegions().Regions()[2].name;
     p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
     ASSERT_TRUE(p.Build());
-    p.window.Show(0);
+    p.window.Show(ui::Window::Animation::kNone);
     ASSERT_TRUE(WaitUntilMeasured(p.list, 4000));
-    EXPECT_EQ(p.list.CellText(3, 2), kTimedOut + " " + kCurrent);
-    EXPECT_EQ(p.list.CellText(4, 2), kTimedOut);
-    EXPECT_EQ(p.list.EmphasisedRow(), 0) << "no region answered";
+    EXPECT_EQ(p.list.CellText(2, ui::kLatencyColumn), kTimedOut + " " + kCurrent);
+    EXPECT_EQ(p.list.CellText(3, ui::kLatencyColumn), kTimedOut);
+    EXPECT_EQ(p.list.EmphasisedRow(), std::nullopt) << "no region answered";
 
     // A new round: the cells measure again, the pin stays.
     probetest::TestServer greeter({{0, probetest::GreetingFrame()}});
@@ -117,14 +119,14 @@ TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainRes
     p.latency.Bind(p.window, p.list, Plan({{4, greeter.Endpoint()}}), 1000);
     p.latency.SetPinnedRegion(hongKong);
     p.latency.Measure();
-    EXPECT_EQ(p.list.CellText(5, 2), kMeasuring);
+    EXPECT_EQ(p.list.CellText(4, ui::kLatencyColumn), kMeasuring);
     ASSERT_TRUE(WaitUntilMeasured(p.list, 4000));
-    EXPECT_GE(Millis(p.list.CellText(5, 2)), 1);
-    EXPECT_EQ(p.list.CellText(3, 2), kTimedOut + " " + kCurrent);
-    EXPECT_EQ(p.list.EmphasisedRow(), 5);
+    EXPECT_GE(Millis(p.list.CellText(4, ui::kLatencyColumn)), 1);
+    EXPECT_EQ(p.list.CellText(2, ui::kLatencyColumn), kTimedOut + " " + kCurrent);
+    EXPECT_EQ(p.list.EmphasisedRow(), 4);
 
     p.latency.SetPinnedRegion(std::nullopt);
-    EXPECT_EQ(p.list.CellText(3, 2), kTimedOut);
+    EXPECT_EQ(p.list.CellText(2, ui::kLatencyColumn), kTimedOut);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "steam/notifier.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 #include "ui/main_window.h"
@@ -15,6 +16,11 @@
 namespace {
 
 const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
+
+// 96-DPI units to device pixels at the window's DPI, as the kit places things.
+int ScaleFor(const ui::Window& window, int px96) {
+    return ui::detail::ScaleBy(px96, ui::detail::DpiForWindow(window.Handle()));
+}
 const char kNoRegion[] =  // 请先在列表中选择一个地区。
     "\xC7\xEB\xCF\xC8\xD4\xDA\xC1\xD0\xB1\xED\xD6\xD0\xD1\xA1\xD4\xF1\xD2\xBB\xB8\xF6\xB5\xD8"
     "\xC7\xF8\xA1\xA3";
@@ -114,7 +120,7 @@ class MsgBoxTest : public ::testing::Test {
     static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     void SetUp() override {
         ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));
-        window.Show(0);
+        window.Show(ui::Window::Animation::kNone);
     }
     ui::Window window;
 };
@@ -184,7 +190,7 @@ TEST_F(MsgBoxTest, CentredOnItsOwnerAndSizedToItsText) {
         ReleaseDC(nullptr, dc);
         EXPECT_LE(need.bottom, probe.textRect.bottom - probe.textRect.top);
         EXPECT_LE(need.right, probe.textRect.right - probe.textRect.left);
-        EXPECT_LE(b.right - b.left, window.Scale(460));  // long text wraps, not widens
+        EXPECT_LE(b.right - b.left, ScaleFor(window, 460));  // long text wraps, not widens
     }
 }
 
@@ -195,7 +201,7 @@ TEST_F(MsgBoxTest, InformationStyleMakesRoomForTheIcon) {
     ASSERT_EQ(ShowProbed(info, kNoRegion, "", steam::kStyleInformation), 0);
     const int plainIndent = plain.textRect.left - plain.boxRect.left;
     const int infoIndent = info.textRect.left - info.boxRect.left;
-    EXPECT_GE(infoIndent - plainIndent, window.Scale(32));
+    EXPECT_GE(infoIndent - plainIndent, ScaleFor(window, 32));
 }
 
 TEST_F(MsgBoxTest, QuitWhileOpenClosesItAndStaysForTheProgramLoop) {

@@ -24,47 +24,25 @@ constexpr int kButtonWidth96 = 36;
 constexpr int kGlyph96 = 10;
 constexpr int kIcon96 = 16;
 constexpr int kMargin96 = 8;
-
-// The caption buttons present, from the right end leftwards.
-int PresentParts(unsigned buttons, CaptionStrip::Part* out) {
-    int n = 0;
-    if (buttons & kCaptionClose) out[n++] = CaptionStrip::kClose;
-    if (buttons & kCaptionMax) out[n++] = CaptionStrip::kMax;
-    if (buttons & kCaptionMin) out[n++] = CaptionStrip::kMin;
-    return n;
-}
+constexpr int kTitleRoom96 = 16;  // spare room after the title
 
 void FillSolid(HDC dc, const RECT& r, COLORREF color) {
     SetBkColor(dc, color);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
 
-void DrawGlyph(HDC dc, CaptionStrip::Part part, const RECT& r, int dpi) {
+// The close button's cross. LineTo leaves out the end point, hence the extra pixel.
+void DrawCloseGlyph(HDC dc, const RECT& r, int dpi) {
     const int g = ScaleBy(kGlyph96, dpi);
     const int x = r.left + (r.right - r.left - g) / 2;
     const int y = r.top + (r.bottom - r.top - g) / 2;
     const int width = std::max(1, ScaleBy(1, dpi));
     const gdi::Pen pen(CreatePen(PS_SOLID, width, kGlyphColor));
     const gdi::ScopedSelectObject selectPen(dc, pen.Get());
-    const gdi::ScopedSelectObject selectBrush(dc, GetStockObject(NULL_BRUSH));
-    switch (part) {
-        case CaptionStrip::kClose:
-            // LineTo leaves out the end point, hence the extra pixel.
-            MoveToEx(dc, x, y, nullptr);
-            LineTo(dc, x + g + 1, y + g + 1);
-            MoveToEx(dc, x + g, y, nullptr);
-            LineTo(dc, x - 1, y + g + 1);
-            break;
-        case CaptionStrip::kMax:
-            Rectangle(dc, x, y, x + g + 1, y + g + 1);
-            break;
-        case CaptionStrip::kMin:
-            MoveToEx(dc, x, y + g / 2, nullptr);
-            LineTo(dc, x + g + 1, y + g / 2);
-            break;
-        case CaptionStrip::kNone:
-            break;
-    }
+    MoveToEx(dc, x, y, nullptr);
+    LineTo(dc, x + g + 1, y + g + 1);
+    MoveToEx(dc, x + g, y, nullptr);
+    LineTo(dc, x - 1, y + g + 1);
 }
 
 }  // namespace
@@ -87,27 +65,21 @@ void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
     GdiGradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
 }
 
+// The close button, the strip's only one, sits at its right end.
 RECT CaptionStrip::ButtonRect(Part part, int clientWidth, int dpi) const {
-    Part parts[3];
-    const int n = PresentParts(buttons_, parts);
-    const int w = ScaleBy(kButtonWidth96, dpi);
-    for (int i = 0; i < n; ++i) {
-        if (parts[i] == part) {
-            const int right = clientWidth - i * w;
-            return RECT{right - w, 0, right, Height(dpi)};
-        }
-    }
-    return RECT{};
+    if (part != kClose || !parts_.close) return RECT{};
+    return RECT{clientWidth - ScaleBy(kButtonWidth96, dpi), 0, clientWidth, Height(dpi)};
 }
 
 CaptionStrip::Part CaptionStrip::ButtonAt(POINT client, int clientWidth, int dpi) const {
-    Part parts[3];
-    const int n = PresentParts(buttons_, parts);
-    for (int i = 0; i < n; ++i) {
-        const RECT r = ButtonRect(parts[i], clientWidth, dpi);
-        if (PtInRect(&r, client)) return parts[i];
-    }
-    return kNone;
+    const RECT r = ButtonRect(kClose, clientWidth, dpi);
+    return PtInRect(&r, client) ? kClose : kNone;
+}
+
+int CaptionStrip::WidthFor(int titleWidth, int dpi) const {
+    int width = ScaleBy(kMargin96, dpi) + titleWidth + ScaleBy(kTitleRoom96, dpi);
+    if (parts_.close) width += ScaleBy(kButtonWidth96, dpi);
+    return width;
 }
 
 bool CaptionStrip::IsDragArea(POINT client, int clientWidth, int dpi) const {
@@ -131,33 +103,25 @@ void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
     FillGradient(dc, RECT{0, 0, clientWidth, h}, kStripTop, kStripBottom);
 
     int x = ScaleBy(kMargin96, dpi);
-    if ((buttons_ & kCaptionIcon) && icon) {
+    if (parts_.icon && icon) {
         const int s = ScaleBy(kIcon96, dpi);
         DrawIconEx(dc, x, (h - s) / 2, icon, s, s, 0, nullptr, DI_NORMAL);
         x += s + ScaleBy(6, dpi);
     }
 
-    Part parts[3];
-    const int n = PresentParts(buttons_, parts);
     int right = clientWidth;
-    for (int i = 0; i < n; ++i) {
-        const RECT r = ButtonRect(parts[i], clientWidth, dpi);
-        right = std::min(right, static_cast<int>(r.left));
-        COLORREF back = CLR_INVALID;
-        if (parts[i] == kClose) {
-            if (pressed_ == kClose && hot_ == kClose)
-                back = kClosePressed;
-            else if (hot_ == kClose && pressed_ == kNone)
-                back = kCloseHot;
-        } else if (hot_ == parts[i]) {
-            back = BlendOver(Argb{255, 255, 255, static_cast<std::uint8_t>(pressed_ ? 70 : 40)},
-                             kStripTop);
+    if (parts_.close) {
+        const RECT r = ButtonRect(kClose, clientWidth, dpi);
+        right = r.left;
+        if (pressed_ == kClose && hot_ == kClose) {
+            FillSolid(dc, r, kClosePressed);
+        } else if (hot_ == kClose && pressed_ == kNone) {
+            FillSolid(dc, r, kCloseHot);
         }
-        if (back != CLR_INVALID) FillSolid(dc, r, back);
-        DrawGlyph(dc, parts[i], r, dpi);
+        DrawCloseGlyph(dc, r, dpi);
     }
 
-    if ((buttons_ & kCaptionTitle) && !title.empty()) {
+    if (parts_.title && !title.empty()) {
         const gdi::ScopedSelectObject font(dc, KitFont(dpi));
         SetTextColor(dc, kTitleColor);
         SetBkMode(dc, TRANSPARENT);

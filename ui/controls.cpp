@@ -1,6 +1,7 @@
 // The controls on the host window: the gradient label (drawn by us) and the
-// native ListView, push button and edit box, with the keyboard handling they
-// share (Escape, Tab, Enter on the button) and their event handlers. UI thread only.
+// native ListView, push button, edit box and status line, with their event
+// handlers. Their keyboard handling is the dialog keys' (message_pump.cpp). UI
+// thread only.
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
@@ -8,10 +9,10 @@
 
 #include <climits>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
-#include "ui/system_dlls.h"
 
 namespace ui {
 
@@ -42,7 +43,8 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     EnsureInit();
     HWND host = parent.Handle();
     if (!host) return nullptr;
-    const int dpi = HostDpi(host);
+    HostWindow* hostWindow = &HostOf(parent);
+    const int dpi = HostDpi(hostWindow, host);
     static int nextId = kFirstControlId;
     HWND hwnd =
         CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
@@ -53,7 +55,7 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     if (!hwnd) return nullptr;
     auto* data = new ControlData;
     data->kind = desc.kind;
-    data->host = host;
+    data->host = hostWindow;
     data->rect96 = RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
     if (!sysdll::SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
                                    reinterpret_cast<DWORD_PTR>(data))) {
@@ -62,7 +64,7 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
         return nullptr;
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), FALSE);
-    HostRegisterControl(host, hwnd);
+    HostRegisterControl(hostWindow, hwnd, desc.kind == ControlKind::kLabel);
     return hwnd;
 }
 
@@ -70,30 +72,12 @@ bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
 bool Shift() { return GetKeyState(VK_SHIFT) < 0; }
 bool Alt() { return GetKeyState(VK_MENU) < 0; }
 
-// Keyboard handling every control of ours shares: Escape closes the window (when
-// the window says so), Tab moves the focus in creation order, Enter clicks a
-// focused button as Space does.
+// What every control of ours shares: the list's header notification, and the
+// control data's end.
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                              DWORD_PTR ref) {
     auto* data = reinterpret_cast<ControlData*>(ref);
     switch (msg) {
-        // Key pressed (wParam: virtual key; lParam bit 30: already down before).
-        case WM_KEYDOWN:
-            if (wp == VK_ESCAPE && HostEscapeCloses(data->host)) {
-                // Posted: the control must not be destroyed under its own handler.
-                PostMessageW(data->host, WM_CLOSE, 0, 0);
-                return 0;
-            }
-            if (wp == VK_TAB && !Ctrl() && !Alt()) {
-                HostMoveFocus(data->host, hwnd, Shift());
-                return 0;
-            }
-            if (wp == VK_RETURN && data->kind == ControlKind::kButton && !(lp & (1 << 30))) {
-                SendMessageW(data->host, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
-                             reinterpret_cast<LPARAM>(hwnd));
-                return 0;
-            }
-            break;
         // A notification from a child (lParam: NMHDR): the header of a list reports a
         // right-button release over it, which is one over the list for the user.
         // (Caught here rather than by subclassing the header: every message through
@@ -108,13 +92,6 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
             }
             break;
         }
-        // Characters of the keys handled above would only beep in an edit box.
-        case WM_CHAR:
-            if (wp == L'\t' || (wp == 0x1B && HostEscapeCloses(data->host)) ||
-                (wp == L'\r' && data->kind != ControlKind::kListView)) {
-                return 0;
-            }
-            break;
         case WM_NCDESTROY:
             sysdll::RemoveWindowSubclass(hwnd, ControlProc, id);
             delete data;
@@ -146,9 +123,10 @@ void PaintLabel(HWND hwnd, HDC dc) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     ControlData* data = DataOf(hwnd);
-    const COLORREF bg = HostBackground(GetAncestor(hwnd, GA_ROOT));
+    const COLORREF bg = HostBackground(data ? data->host : nullptr);
     const COLORREF top = data ? BlendOver(data->top, bg) : bg;
-    const COLORREF bottom = data && data->lineType == 1 ? BlendOver(data->bottom, bg) : top;
+    const COLORREF bottom =
+        data && data->fill == Label::Fill::kVerticalGradient ? BlendOver(data->bottom, bg) : top;
     FillGradient(dc, rc, top, bottom);
 }
 
@@ -167,12 +145,14 @@ EventArgs MakeEventArgs(HWND control) {
     POINT pt{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
     ScreenToClient(control, &pt);
     ControlData* data = DataOf(control);
-    const int dpi = data ? HostDpi(data->host) : DpiForWindow(control);
+    const int dpi = HostDpi(data ? data->host : nullptr, control);
     EventArgs args;
     args.handle = control;
     args.x = Unscale(pt.x, dpi);
     args.y = Unscale(pt.y, dpi);
-    args.modifiers = (Ctrl() ? kModCtrl : 0) | (Shift() ? kModShift : 0) | (Alt() ? kModAlt : 0);
+    args.ctrl = Ctrl();
+    args.shift = Shift();
+    args.alt = Alt();
     return args;
 }
 
@@ -180,6 +160,14 @@ void Fire(const EventHandler& handler, HWND control) {
     if (!handler) return;
     const EventHandler copy = handler;  // the control's data may go while it runs
     copy(MakeEventArgs(control));
+}
+
+std::wstring WindowText(HWND hwnd) {
+    if (!hwnd) return std::wstring();
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 void LayoutControl(HWND control, int dpi) {
@@ -241,12 +229,12 @@ bool Label::Create(Window& parent, int x, int y, int width, int height) {
     return hwnd_ != nullptr;
 }
 
-void Label::SetColors(Argb top, Argb bottom, int lineType) {
+void Label::SetColors(Rgba top, Rgba bottom, Fill fill) {
     detail::ControlData* data = DataOf(hwnd_);
     if (!data) return;
     data->top = top;
     data->bottom = bottom;
-    data->lineType = lineType;
+    data->fill = fill;
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -261,8 +249,8 @@ void Label::SetFocusable(bool focusable) {
 
 // ---- ListView --------------------------------------------------------------
 
-bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb textColor,
-                      Argb backColor) {
+bool ListView::Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
+                      Rgba backColor) {
     if (hwnd_) return false;
     ControlSpec desc;
     desc.kind = ControlKind::kListView;
@@ -276,40 +264,41 @@ bool ListView::Create(Window& parent, int x, int y, int width, int height, Argb 
     sysdll::SetWindowTheme(hwnd_, L"Explorer", nullptr);
     const DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
     SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
-    const COLORREF back = detail::BlendOver(backColor, detail::HostBackground(parent.Handle()));
+    const COLORREF back =
+        detail::BlendOver(backColor, detail::HostBackground(&detail::HostOf(parent)));
     const COLORREF text = detail::BlendOver(textColor, back);
     SendMessageW(hwnd_, LVM_SETBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
-    detail::SetListRowHeight(hwnd_, detail::HostDpi(parent.Handle()));
+    detail::SetListRowHeight(hwnd_, detail::HostDpi(&detail::HostOf(parent), hwnd_));
     return true;
 }
 
 int ListView::AddColumn(const GbkText& header, int width96) {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data) return 0;
+    if (!data) return -1;
     std::wstring text = wintext::Widen(header);
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     col.pszText = text.data();
-    col.cx = detail::ScaleBy(width96, detail::HostDpi(data->host));
+    col.cx = detail::ScaleBy(width96, detail::HostDpi(data->host, hwnd_));
     col.iSubItem = static_cast<int>(data->columnWidths96.size());
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTCOLUMNW, data->columnWidths96.size(),
                                        reinterpret_cast<LPARAM>(&col));
-    if (index < 0) return 0;
+    if (index < 0) return -1;
     data->columnWidths96.push_back(width96);
-    return static_cast<int>(index) + 1;
+    return static_cast<int>(index);
 }
 
 int ListView::AddRow(const GbkText& firstCell) {
-    if (!DataOf(hwnd_)) return 0;
+    if (!DataOf(hwnd_)) return -1;
     std::wstring text = wintext::Widen(firstCell);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = INT_MAX;  // past the last row: appended
     item.pszText = text.data();
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    return index < 0 ? 0 : static_cast<int>(index) + 1;
+    return index < 0 ? -1 : static_cast<int>(index);
 }
 
 void ListView::Refresh() {
@@ -318,28 +307,28 @@ void ListView::Refresh() {
     UpdateWindow(hwnd_);
 }
 
-int ListView::SelectedRow() const {
-    if (!hwnd_) return 0;
+std::optional<int> ListView::SelectedRow() const {
+    if (!hwnd_) return std::nullopt;
     const LRESULT index =
         SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0));
-    return index < 0 ? 0 : static_cast<int>(index) + 1;
+    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
 GbkText ListView::CellText(int row, int column) const {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data || row < 1 || column < 1 ||
-        row > static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) ||
-        column > static_cast<int>(data->columnWidths96.size())) {
+    if (!data || row < 0 || column < 0 ||
+        row >= static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) ||
+        column >= static_cast<int>(data->columnWidths96.size())) {
         return GbkText();
     }
     // LVM_GETITEMTEXTW gives the length copied; a full buffer may mean more.
     std::wstring buffer(128, L'\0');
     for (;;) {
         LVITEMW item{};
-        item.iSubItem = column - 1;
+        item.iSubItem = column;
         item.pszText = buffer.data();
         item.cchTextMax = static_cast<int>(buffer.size());
-        const LRESULT n = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1),
+        const LRESULT n = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                                        reinterpret_cast<LPARAM>(&item));
         if (n < static_cast<LRESULT>(buffer.size()) - 1 || buffer.size() >= (1u << 20)) {
             buffer.resize(static_cast<std::size_t>(n));
@@ -351,29 +340,29 @@ GbkText ListView::CellText(int row, int column) const {
 
 void ListView::SetCellText(int row, int column, const GbkText& text) {
     detail::ControlData* data = DataOf(hwnd_);
-    if (!data || row < 1 || column < 1 || column > static_cast<int>(data->columnWidths96.size())) {
+    if (!data || row < 0 || column < 0 || column >= static_cast<int>(data->columnWidths96.size())) {
         return;
     }
     std::wstring wide = wintext::Widen(text);
     LVITEMW item{};
-    item.iSubItem = column - 1;
+    item.iSubItem = column;
     item.pszText = wide.data();
-    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row - 1),
+    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&item));
 }
 
-void ListView::SetEmphasisedRow(int row) {
+void ListView::SetEmphasisedRow(std::optional<int> row) {
     detail::ControlData* data = DataOf(hwnd_);
     if (!data || data->emphasisedRow == row) return;
-    const int old = data->emphasisedRow;
+    const std::optional<int> old = data->emphasisedRow;
     data->emphasisedRow = row;
-    if (old > 0) SendMessageW(hwnd_, LVM_REDRAWITEMS, old - 1, old - 1);
-    if (row > 0) SendMessageW(hwnd_, LVM_REDRAWITEMS, row - 1, row - 1);
+    if (old) SendMessageW(hwnd_, LVM_REDRAWITEMS, *old, *old);
+    if (row) SendMessageW(hwnd_, LVM_REDRAWITEMS, *row, *row);
 }
 
-int ListView::EmphasisedRow() const {
+std::optional<int> ListView::EmphasisedRow() const {
     const detail::ControlData* data = DataOf(hwnd_);
-    return data ? data->emphasisedRow : 0;
+    return data ? data->emphasisedRow : std::nullopt;
 }
 
 void ListView::OnRightButtonUp(EventHandler handler) {
@@ -426,13 +415,7 @@ void StatusText::SetText(const GbkText& text) {
     UpdateWindow(hwnd_);
 }
 
-GbkText StatusText::Text() const {
-    if (!hwnd_) return GbkText();
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return wintext::Narrow(text);
-}
+GbkText StatusText::Text() const { return wintext::Narrow(detail::WindowText(hwnd_)); }
 
 // ---- EditBox ---------------------------------------------------------------
 
@@ -448,17 +431,11 @@ bool EditBox::Create(Window& parent, int x, int y, int width, int height, const 
     hwnd_ = detail::CreateControl(parent, desc);
     if (!hwnd_) return false;
     // Placed and given its font by CreateControl; only the margins are left.
-    detail::SetEditMargins(hwnd_, detail::HostDpi(parent.Handle()));
+    detail::SetEditMargins(hwnd_, detail::HostDpi(&detail::HostOf(parent), hwnd_));
     return true;
 }
 
-GbkText EditBox::Text() const {
-    if (!hwnd_) return GbkText();
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
-    return wintext::Narrow(text);
-}
+GbkText EditBox::Text() const { return wintext::Narrow(detail::WindowText(hwnd_)); }
 
 void EditBox::SetText(const GbkText& text) {
     if (hwnd_) SetWindowTextW(hwnd_, wintext::Widen(text).c_str());

@@ -9,30 +9,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "settings/gbk_text.h"
-#include "steam/notifier.h"
+#include "varnock_texts.h"
 
 namespace ui {
+
+class Window;
 
 namespace detail {
 class HostWindow;  // the window object behind Window
 struct MenuItem;   // an item's text for drawing it in the kit font
+HostWindow& HostOf(const Window& window);
 }  // namespace detail
 
-// 32-bit ARGB colour.
-struct Argb {
+// A colour with its opacity: red, green, blue and alpha (255: opaque), 8 bits each.
+struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
-constexpr Argb MakeArgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    return Argb{r, g, b, a};
-}
-
-// Modifier keys carried by an event.
-constexpr unsigned kModCtrl = 1;
-constexpr unsigned kModShift = 2;
-constexpr unsigned kModAlt = 4;
 
 // What an event handler receives: the control's handle, the cursor position in
 // the control's client coordinates (96-DPI units), and the modifier keys.
@@ -40,23 +36,22 @@ struct EventArgs {
     HWND handle = nullptr;
     int x = 0;
     int y = 0;
-    unsigned modifiers = 0;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
 };
 using EventHandler = std::function<void(const EventArgs&)>;
 
-// Caption buttons of the host window (the bits of `captionbtn`).
-constexpr unsigned kCaptionIcon = 1;
-constexpr unsigned kCaptionTitle = 2;
-constexpr unsigned kCaptionClose = 4;
-constexpr unsigned kCaptionMax = 8;
-constexpr unsigned kCaptionMin = 16;
+// What the drawn caption strip shows: the program's icon, the title, the close button.
+struct CaptionParts {
+    bool icon = true;
+    bool title = true;
+    bool close = true;
+};
 
-// Makes System32 the only folder this process loads DLLs from by name (not the
-// program's folder, the current one or PATH), so that no DLL planted beside the
-// program is ever loaded. The program calls it first thing, before any other
-// DLL is loaded. On Windows 7 without the update that brought
-// SetDefaultDllDirectories it can only take the current folder out of the search.
-void RestrictDllSearchToSystem32();
+// The program's font: texts::kKitFontFace ("微软雅黑", Microsoft YaHei) with an em of
+// 12 pixels at 96 DPI.
+constexpr int kKitFontSize = 12;
 
 // Sets up the layer once per process, before any window: per-monitor DPI
 // awareness where the system has it, common controls, window classes, and the
@@ -65,9 +60,10 @@ void RestrictDllSearchToSystem32();
 // the system lacks it. Every text of the layer, menus included, uses this font.
 // Gives false when a window class of the layer could not be registered: no window
 // of the layer can be created then (the font is chosen all the same).
-bool InitKit(const GbkText& fontFace, int fontSize);
+bool InitKit(const GbkText& fontFace = texts::kKitFontFace, int fontSize = kKitFontSize);
 
-// The top-level window and the program's main window object in one.
+// A top-level host window with the drawn caption strip; the controls below are
+// made on it.
 class Window {
   public:
     Window();
@@ -78,13 +74,15 @@ class Window {
     // Creates the host window: title, size in 96-DPI pixels, centred in the work
     // area, not resizable, taskbar button, the program's icon (resource 1).
     bool Create(const GbkText& title, int width96, int height96);
-    // The look: solid background colour, caption buttons (kCaption* bits), opacity 0-255.
-    void Bind(Argb background, unsigned captionButtons, int alpha);
-    // 1: Escape closes the window, whichever of its controls has the focus (the
-    // edit box included; an IME composition takes its Escape first).
-    void SetEscapeCloses(int value);
-    // Shows the window; animation 1 is a short fade-in that never blocks input.
-    void Show(int animation);
+    // The look: solid background colour, the caption's parts, opacity 0-255.
+    void Bind(Rgba background, CaptionParts caption, int alpha);
+    // Whether Escape closes the window, whichever of its controls has the focus
+    // (the edit box included; an IME composition takes its Escape first). The keys
+    // reach it through the dialog keys of RunMessageLoop and the waits.
+    void SetEscapeCloses(bool closes);
+    // Shows the window; the fade-in is short and never blocks input.
+    enum class Animation { kNone, kFadeIn };
+    void Show(Animation animation);
     // For a process that ends right after: lets go of the system window without
     // hiding or destroying it. Its messages get the default handling from then on,
     // its icons stay with it, and the end of the process removes it with its
@@ -92,22 +90,24 @@ class Window {
     void LeaveToProcessEnd();
 
     HWND Handle() const;
-    int Scale(int px96) const;  // 96-DPI units to device pixels
 
     // Handles a message the program posts to its own window (WM_APP and above),
     // such as a result from a worker thread; runs on the window thread.
     void OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler);
 
   private:
+    friend detail::HostWindow& detail::HostOf(const Window& window);
     std::unique_ptr<detail::HostWindow> host_;
 };
 
-// A label that draws a vertical gradient (when line type is 1) from colour 1 at
-// the top to colour 2 at the bottom, blended over the window background.
+// A label that draws a solid colour, or a vertical gradient from the top colour to
+// the bottom one, blended over the window background.
 class Label {
   public:
+    enum class Fill { kSolid, kVerticalGradient };
     bool Create(Window& parent, int x, int y, int width, int height);
-    void SetColors(Argb top, Argb bottom, int lineType);
+    // kSolid uses the top colour alone.
+    void SetColors(Rgba top, Rgba bottom, Fill fill);
     void SetFocusable(bool focusable);
     HWND Handle() const { return hwnd_; }
 
@@ -116,21 +116,22 @@ class Label {
 };
 
 // A report-style native ListView with single selection. Rows and columns count
-// from 1.
+// from 0, as Windows counts them.
 class ListView {
   public:
-    bool Create(Window& parent, int x, int y, int width, int height, Argb textColor,
-                Argb backColor);
-    int AddColumn(const GbkText& header, int width96);  // gives the column number
-    int AddRow(const GbkText& firstCell);               // gives the row number
+    bool Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
+                Rgba backColor);
+    int AddColumn(const GbkText& header, int width96);  // gives the column, -1 when it failed
+    int AddRow(const GbkText& firstCell);               // gives the row, -1 when it failed
     void Refresh();
-    int SelectedRow() const;  // 0 when no row is selected
-    GbkText CellText(int row, int column = 1) const;
+    std::optional<int> SelectedRow() const;  // none when no row is selected
+    // The text of a cell; empty outside the table.
+    GbkText CellText(int row, int column = 0) const;
     void SetCellText(int row, int column, const GbkText& text);
-    // Draws the last column of that row (from 1) in bold green, to pick it out at a
-    // glance; 0 for no row.
-    void SetEmphasisedRow(int row);
-    int EmphasisedRow() const;
+    // Draws the last column of that row in bold green, to pick it out at a glance;
+    // none: no row.
+    void SetEmphasisedRow(std::optional<int> row);
+    std::optional<int> EmphasisedRow() const;
     void OnRightButtonUp(EventHandler handler);  // right button released over the list
     HWND Handle() const { return hwnd_; }
 
@@ -205,17 +206,10 @@ class Menu {
 // open. Returns 0 for "确认", 1 when closed otherwise (Escape, close button).
 int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
 
-// Notifier over MsgBox for the program's logic.
-class MsgBoxNotifier : public steam::Notifier {
-  public:
-    explicit MsgBoxNotifier(std::function<HWND()> owner) : owner_(std::move(owner)) {}
-    int Show(const GbkText& text, const GbkText& title, unsigned style) override {
-        return MsgBox(owner_ ? owner_() : nullptr, text, title, style);
-    }
-
-  private:
-    std::function<HWND()> owner_;
-};
+// The message loop and the waits below give the host windows the dialog keys of
+// Windows (IsDialogMessageW): Tab and Shift+Tab move the focus among the controls
+// in creation order, Enter clicks a focused button as Space does, and Escape
+// closes the window when it says so.
 
 // Returns once more than ms milliseconds have passed, dispatching every message of
 // the thread meanwhile: between dispatches it blocks in MsgWaitForMultipleObjectsEx

@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
-#include "ui/system_dlls.h"
+#include "varnock_texts.h"
 
 namespace ui {
 
@@ -20,16 +21,12 @@ LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);  // controls.cpp
 namespace detail {
 namespace {
 
-// The face asked for when the program gives none before its first window.
-constexpr wchar_t kDefaultFace[] = L"\u5FAE\u8F6F\u96C5\u9ED1";  // 微软雅黑
-constexpr int kDefaultSize = 12;
-
 struct KitState {
     bool classesTried = false;
     bool classesRegistered = false;  // every class of the layer is registered
     bool fontChosen = false;
     std::wstring face;               // chosen face, empty: DEFAULT_GUI_FONT
-    int size = kDefaultSize;         // em height in pixels at 96 DPI
+    int size = kKitFontSize;         // em height in pixels at 96 DPI
     std::map<int, gdi::Font> fonts;  // by DPI * 2 + bold, for the chosen face and size
     std::vector<gdi::Font> retired;  // fonts of an earlier choice; controls may hold them
 };
@@ -124,7 +121,7 @@ void ChooseFont(const std::wstring& face, int size) {
     for (auto& entry : s.fonts) s.retired.push_back(std::move(entry.second));
     s.fonts.clear();
     s.face = ChooseFace(face);
-    s.size = size > 0 ? size : kDefaultSize;
+    s.size = size > 0 ? size : kKitFontSize;
     s.fontChosen = true;
 }
 
@@ -133,7 +130,7 @@ void ChooseFont(const std::wstring& face, int size) {
 void EnsureInit() {
     DeclareDpiAwareness();
     RegisterClasses();
-    if (!State().fontChosen) ChooseFont(kDefaultFace, kDefaultSize);
+    if (!State().fontChosen) ChooseFont(wintext::Widen(texts::kKitFontFace), kKitFontSize);
 }
 
 int DpiForWindow(HWND hwnd) {
@@ -160,11 +157,6 @@ int DpiForPoint(POINT screenPoint) {
 const std::wstring& KitFontFace() {
     EnsureInit();
     return State().face;
-}
-
-int KitFontSize() {
-    EnsureInit();
-    return State().size;
 }
 
 HFONT KitFont(int dpi, bool bold) {
@@ -201,7 +193,7 @@ bool FontFamilyExists(const std::wstring& face) {
     return found;
 }
 
-COLORREF BlendOver(Argb c, COLORREF bg) {
+COLORREF BlendOver(Rgba c, COLORREF bg) {
     auto mix = [&](int fg, int back) { return (fg * c.a + back * (255 - c.a) + 127) / 255; };
     return RGB(mix(c.r, GetRValue(bg)), mix(c.g, GetGValue(bg)), mix(c.b, GetBValue(bg)));
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,6 @@ inline int Unscale(int px, int dpi) { return MulDiv(px, 96, dpi); }
 // The face the kit draws with: the requested one if the system has it, else the
 // first fallback that exists; empty when only DEFAULT_GUI_FONT is left.
 const std::wstring& KitFontFace();
-int KitFontSize();  // pixel height of the em at 96 DPI
 // The kit font at a DPI, regular or bold; created once per DPI and kept for the process.
 HFONT KitFont(int dpi, bool bold = false);
 // Whether a font family of that name is installed (EnumFontFamiliesExW).
@@ -46,9 +46,9 @@ bool FontFamilyExists(const std::wstring& face);
 
 // ---- Colours ---------------------------------------------------------------
 
-inline COLORREF ToColorRef(Argb c) { return RGB(c.r, c.g, c.b); }
+inline COLORREF ToColorRef(Rgba c) { return RGB(c.r, c.g, c.b); }
 // Colour c (with its alpha) laid over the opaque background bg.
-COLORREF BlendOver(Argb c, COLORREF bg);
+COLORREF BlendOver(Rgba c, COLORREF bg);
 
 // ---- Caption strip ---------------------------------------------------------
 
@@ -56,11 +56,13 @@ COLORREF BlendOver(Argb c, COLORREF bg);
 // white, and the caption buttons at the right end. Tracks hover and press.
 class CaptionStrip {
   public:
-    enum Part { kNone = 0, kClose, kMax, kMin };
+    enum Part { kNone = 0, kClose };
 
-    void SetButtons(unsigned captionButtons) { buttons_ = captionButtons; }
-    unsigned Buttons() const { return buttons_; }
+    void SetParts(CaptionParts parts) { parts_ = parts; }
     int Height(int dpi) const { return ScaleBy(kCaptionHeight96, dpi); }
+    // The narrowest strip that shows a title of that width (device pixels) whole,
+    // with room to spare, and the buttons.
+    int WidthFor(int titleWidth, int dpi) const;
     RECT ButtonRect(Part part, int clientWidth, int dpi) const;
     Part ButtonAt(POINT client, int clientWidth, int dpi) const;
     // Whether a client point lies on the strip but on none of its buttons (the
@@ -83,7 +85,7 @@ class CaptionStrip {
   private:
     void InvalidateButtons(HWND hwnd, int dpi) const;
 
-    unsigned buttons_ = kCaptionIcon | kCaptionTitle | kCaptionClose;
+    CaptionParts parts_;
     Part hot_ = kNone;       // under the mouse
     Part pressed_ = kNone;   // left button went down on it and capture is ours
     bool tracking_ = false;  // TrackMouseEvent(TME_LEAVE) is armed
@@ -134,8 +136,8 @@ struct MenuItem {
 
 // WM_MEASUREITEM / WM_DRAWITEM of a menu item on the host; false when the item
 // is not one of ours.
-bool MeasureMenuItem(HWND host, MEASUREITEMSTRUCT* mis);
-bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis);
+bool MeasureMenuItem(HWND host, int dpi, MEASUREITEMSTRUCT* mis);
+bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis);
 
 // ---- Controls --------------------------------------------------------------
 
@@ -145,25 +147,27 @@ enum class ControlKind { kLabel, kListView, kButton, kEdit, kStatus };
 // control is destroyed.
 struct ControlData {
     ControlKind kind = ControlKind::kLabel;
-    HWND host = nullptr;  // the top-level host window
-    RECT rect96{};        // position and size in 96-DPI units, for DPI changes
+    // The window object the control was made on; null once that object has let
+    // go of its system window or ended.
+    HostWindow* host = nullptr;
+    RECT rect96{};  // position and size in 96-DPI units, for DPI changes
     EventHandler onClick;
     EventHandler onRightUp;
     // Label look.
-    Argb top{255, 255, 255, 255};
-    Argb bottom{255, 255, 255, 255};
-    int lineType = 0;
+    Rgba top{255, 255, 255, 255};
+    Rgba bottom{255, 255, 255, 255};
+    Label::Fill fill = Label::Fill::kSolid;
     bool focusable = false;
     // ListView column widths in 96-DPI units, for DPI changes.
     std::vector<int> columnWidths96;
-    // ListView: the row (from 1) whose last column is drawn emphasised; 0 for none.
-    int emphasisedRow = 0;
+    // ListView: the row whose last column is drawn emphasised; none for none.
+    std::optional<int> emphasisedRow;
 };
 
 // The data of one of our controls, or nullptr for any other window.
 ControlData* DataOf(HWND control);
-// The host window of a handle of the host class, or nullptr.
-HostWindow* HostOf(HWND host);
+// The window object behind a Window.
+HostWindow& HostOf(const Window& window);
 // Builds the event values for a control from the current message's cursor
 // position and the modifier keys.
 EventArgs MakeEventArgs(HWND control);
@@ -171,14 +175,16 @@ EventArgs MakeEventArgs(HWND control);
 // data) or end the process while it runs.
 void Fire(const EventHandler& handler, HWND control);
 
-// Host-side hooks the controls call.
-void HostRegisterControl(HWND host, HWND control);
-void HostMoveFocus(HWND host, HWND from, bool backwards);
-bool HostEscapeCloses(HWND host);
-COLORREF HostBackground(HWND host);
-int HostDpi(HWND host);
+// Host-side hooks the controls call; a null host gives the system's answers.
+// A backdrop lies beneath the other controls; they stack in creation order.
+void HostRegisterControl(HostWindow* host, HWND control, bool backdrop);
+COLORREF HostBackground(const HostWindow* host);
+int HostDpi(const HostWindow* host, HWND control);
 // Places a control from its 96-DPI rectangle and gives it the font for dpi.
 void LayoutControl(HWND control, int dpi);
+
+// The window's text as Windows holds it (UTF-16); empty for none.
+std::wstring WindowText(HWND hwnd);
 
 // Fills r with a vertical gradient from top to bottom.
 void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom);

@@ -49,10 +49,12 @@ void LatencyColumn::Show() {
     const std::vector<steam::RegionLatency> regions = steam::SummariseRegions(plan_, results_);
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const bool pinned = pinned_ && *pinned_ == plan_.regions[i];
-        list_->SetCellText(static_cast<int>(i) + 1, 2, steam::LatencyCellText(regions[i], pinned));
+        list_->SetCellText(static_cast<int>(i), kLatencyColumn,
+                           steam::LatencyCellText(regions[i], pinned));
     }
     const std::optional<std::size_t> fastest = steam::FastestRegion(regions);
-    list_->SetEmphasisedRow(fastest ? static_cast<int>(*fastest) + 1 : 0);
+    list_->SetEmphasisedRow(fastest ? std::optional<int>(static_cast<int>(*fastest))
+                                    : std::nullopt);
 }
 
 }  // namespace ui

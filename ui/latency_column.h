@@ -19,6 +19,9 @@ class CmProber;
 
 namespace ui {
 
+// The list's column the latency goes in (counted from 0).
+constexpr int kLatencyColumn = 1;
+
 // The message the probes' outcomes arrive with at the host window.
 constexpr UINT kProbeOutcomeMessage = WM_APP + 1;
 
@@ -29,7 +32,8 @@ class LatencyColumn {
     LatencyColumn(const LatencyColumn&) = delete;
     LatencyColumn& operator=(const LatencyColumn&) = delete;
 
-    // list: its rows are plan.regions, in order; the latency goes in its column 2.
+    // list: its rows are plan.regions, in order; the latency goes in its second
+    // column (kLatencyColumn).
     // Both are borrowed and outlive this object, or are ended after it.
     void Bind(Window& window, ListView& list, steam::ProbePlan plan, unsigned timeoutMs);
 

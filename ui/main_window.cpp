@@ -1,21 +1,15 @@
-// Builds the main window from the program's objects; runs once at start-up.
+// The main window: its controls, the settings document and the region catalogue
+// they show, the popup menu and the latency column, built once at start-up.
 #include "ui/main_window.h"
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/launch_settings.h"
-#include "ui/system_dlls.h"
+#include "varnock_texts.h"
+#include "varnock_version.h"
 
 namespace ui {
 namespace {
-
-// "地区" (region), "延迟" (latency), "启动Steam" (start Steam), "重新测速" (measure
-// again), "关于" (about)
-constexpr char kRegionColumn[] = "\xB5\xD8\xC7\xF8";
-constexpr char kLatencyColumn[] = "\xD1\xD3\xB3\xD9";
-constexpr char kStartCaption[] = "\xC6\xF4\xB6\xAFSteam";
-constexpr char kMeasureAgainItem[] = "\xD6\xD8\xD0\xC2\xB2\xE2\xCB\xD9";
-constexpr char kUnpinItem[] = "\xC8\xA1\xCF\xFB\xB9\xCC\xB6\xA8";  // "取消固定" (take the pin back)
-constexpr char kAboutItem[] = "\xB9\xD8\xD3\xDA";
 
 // Posted to the host window by the set-up; handled once the message loop runs.
 constexpr UINT kWindowUpMessage = WM_APP + 2;
@@ -23,65 +17,80 @@ constexpr UINT kWindowUpMessage = WM_APP + 2;
 }  // namespace
 
 const char kMainWindowTitle[] = "Varnock";
+const char kHomePageAddress[] = VARNOCK_HOME_PAGE;
 
-void ApplyMainWindowSettings(Window& window) {
-    window.Bind(MakeArgb(236, 236, 236, 255), kCaptionIcon | kCaptionTitle | kCaptionClose, 255);
-}
+bool MainWindow::Create(MainWindowHooks hooks) {
+    if (!window_.Create(kMainWindowTitle, kMainWidth96, kMainHeight96)) return false;
+    window_.Bind(Rgba{236, 236, 236, 255}, CaptionParts{}, 255);
 
-void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks) {
-    Window& window = parts.mainWindow;
+    backdrop_.Create(window_, 0, 31, 252, 188);
+    backdrop_.SetColors(Rgba{255, 255, 255, 180}, Rgba{255, 255, 255, 80},
+                        Label::Fill::kVerticalGradient);
+    backdrop_.SetFocusable(false);
 
-    parts.backdropLabel.Create(window, 0, 31, 252, 188);
-    parts.backdropLabel.SetColors(MakeArgb(255, 255, 255, 180), MakeArgb(255, 255, 255, 80), 1);
-    parts.backdropLabel.SetFocusable(false);
+    regionList_.Create(window_, 8, 36, 216, 209, Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255});
+    regionList_.AddColumn(texts::kRegionColumn, 104);
+    regionList_.AddColumn(texts::kLatencyColumn, 96);
+    regionList_.Refresh();
 
-    parts.regionList.Create(window, 8, 36, 216, 209, MakeArgb(0, 0, 0, 255),
-                            MakeArgb(255, 255, 255, 255));
-    parts.regionList.AddColumn(kRegionColumn, 104);
-    parts.regionList.AddColumn(kLatencyColumn, 96);
-    parts.regionList.Refresh();
+    startButton_.Create(window_, 8, 253, 72, 24, texts::kStartCaption);
+    startButton_.OnClick(std::move(hooks.onStart));
 
-    parts.startButton.Create(window, 8, 253, 72, 24, kStartCaption);
-    parts.startButton.OnClick(std::move(hooks.onStart));
-
-    parts.launchOptionsBox.Create(window, 88, 253, 136, 24, kDefaultLaunchOptions);
+    launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
 
     // Empty until a run starts; the band under the button is free for it.
-    parts.statusLine.Create(window, 8, 282, 216, 20);
+    statusLine_.Create(window_, 8, 282, 216, 20);
 
-    Menu& menu = parts.aboutMenu;
-    parts.regionList.OnRightButtonUp(
-        [&menu, &window](const EventArgs&) { menu.PopupAtCursor(window); });
+    regionList_.OnRightButtonUp([this](const EventArgs&) { menu_.PopupAtCursor(window_); });
 
     // The settings file first: it may mend or extend the region list.
-    parts.launchOptionsBox.SetText(LoadLaunchOptions(parts.settings));
-    parts.catalogue = steam::MergeUserRegions(parts.settings);
+    launchOptionsBox_.SetText(LoadLaunchOptions(settings_));
+    catalogue_ = steam::MergeUserRegions(settings_);
     // The rows go in with redrawing off: the list then lays out its scroll bars
     // and header once, not after every row (each a round of window messages).
-    SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, FALSE, 0);
-    for (const steam::Region& region : parts.catalogue.Regions()) {
-        parts.regionList.AddRow(region.name);
-    }
-    SendMessageW(parts.regionList.Handle(), WM_SETREDRAW, TRUE, 0);
-    parts.regionList.Refresh();
+    SendMessageW(regionList_.Handle(), WM_SETREDRAW, FALSE, 0);
+    for (const steam::Region& region : catalogue_.Regions()) regionList_.AddRow(region.name);
+    SendMessageW(regionList_.Handle(), WM_SETREDRAW, TRUE, 0);
+    regionList_.Refresh();
 
-    LatencyColumn& latency = parts.latency;
-    latency.Bind(
-        window, parts.regionList,
-        hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(parts.catalogue),
-        hooks.probeTimeoutMs);
-    parts.aboutMenu.AddItem(kMeasureAgainItem, [&latency] { latency.Measure(); });
-    parts.aboutMenu.AddItem(kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
+    latency_.Bind(window_, regionList_,
+                  hooks.probePlan ? std::move(*hooks.probePlan) : steam::BuildProbePlan(catalogue_),
+                  hooks.probeTimeoutMs);
+    menu_.AddItem(texts::kMeasureAgainItem, [this] { latency_.Measure(); });
+    menu_.AddItem(texts::kUnpinItem, [onUnpin = std::move(hooks.onUnpin)] {
         if (onUnpin) onUnpin();
     });
-    parts.aboutMenu.AddItem(kAboutItem, [] { OpenHomePage(); });
+    // The item names the version, so the user sees it where they look for it.
+    menu_.AddItem(GbkText(texts::kAboutItem) + VARNOCK_VERSION_TEXT, [this] { ShowAbout(); });
 
-    window.OnAppMessage(kWindowUpMessage,
-                        [&latency, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
-                            latency.Measure();
-                            if (readPin) latency.SetPinnedRegion(readPin());
-                        });
-    PostMessageW(window.Handle(), kWindowUpMessage, 0, 0);
+    window_.OnAppMessage(kWindowUpMessage,
+                         [this, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
+                             latency_.Measure();
+                             if (readPin) latency_.SetPinnedRegion(readPin());
+                         });
+    PostMessageW(window_.Handle(), kWindowUpMessage, 0, 0);
+    return true;
+}
+
+void MainWindow::Show() {
+    window_.SetEscapeCloses(true);
+    window_.Show(Window::Animation::kFadeIn);
+}
+
+std::optional<steam::Region> MainWindow::SelectedRegion() const {
+    const std::optional<int> row = regionList_.SelectedRow();
+    if (!row) return std::nullopt;
+    const steam::Region* region = catalogue_.Find(regionList_.CellText(*row));
+    return region ? std::optional<steam::Region>(*region) : std::nullopt;
+}
+
+void MainWindow::ShowAbout() {
+    if (kHomePageAddress[0] != '\0') {
+        OpenHomePage();
+        return;
+    }
+    MsgBox(window_.Handle(), GbkText("Varnock " VARNOCK_VERSION_TEXT "\r\n") + texts::kAboutText,
+           texts::kAboutTitle, MB_ICONINFORMATION);
 }
 
 void OpenHomePage() {

@@ -13,22 +13,10 @@
 
 namespace ui {
 
-// The maker's home page, opened by the About item.
-constexpr char kHomePageAddress[] = "https://github.com/varnock/varnock";
-
-// The objects the window is built from; they belong to the program and outlive it.
-struct MainWindowParts {
-    Window& mainWindow;
-    Label& backdropLabel;
-    ListView& regionList;
-    Button& startButton;
-    EditBox& launchOptionsBox;
-    StatusText& statusLine;             // what a start run is doing, under the button
-    steam::RegionCatalogue& catalogue;  // the regions, built in and the user's
-    IniDocument& settings;
-    Menu& aboutMenu;
-    LatencyColumn& latency;
-};
+// The project's home page, opened by the About item: VARNOCK_HOME_PAGE of the
+// build, empty while the project has no public address (the item then shows a
+// box with the version instead).
+extern const char kHomePageAddress[];
 
 // What the window needs from the program around it.
 struct MainWindowHooks {
@@ -44,20 +32,64 @@ struct MainWindowHooks {
     unsigned probeTimeoutMs = steam::kProbeTimeoutMs;
 };
 
-// Title, size and look of the host window.
+// Title and size of the host window.
 extern const char kMainWindowTitle[];
 constexpr int kMainWidth96 = 266;
 constexpr int kMainHeight96 = 318;
-void ApplyMainWindowSettings(Window& window);
 
-// Creates and fills the controls and connects the handlers: loads
-// Steam_parameter.ini into the settings document, and the catalogue from the
-// built-in regions and the user's sections of that file. Once the window is up
-// (the message loop runs), the latency probes start and the current pin is read,
-// so neither delays the window.
-void SetUpMainWindow(MainWindowParts& parts, MainWindowHooks hooks);
+// The main window and everything it shows and reads: the host window, its
+// controls, the settings document and the region catalogue it loads, the popup
+// menu and the latency column. The members are created in their declared order
+// and end in the reverse order, by their destructors: the latency column (and its
+// probes) goes first, the host window last.
+class MainWindow {
+  public:
+    MainWindow() = default;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
-// Opens the home page in the user's browser, through Explorer.
+    // Creates the host window and its controls and connects the handlers: loads
+    // Steam_parameter.ini into the settings document, and the catalogue from the
+    // built-in regions and the user's sections of that file. Once the window is up
+    // (the message loop runs), the latency probes start and the current pin is
+    // read, so neither delays the window. False when the host window could not be
+    // made.
+    bool Create(MainWindowHooks hooks);
+    // Shows the window with its short fade-in; Escape closes it from any control.
+    void Show();
+
+    // The region of the selected row; none when no row is selected.
+    std::optional<steam::Region> SelectedRegion() const;
+
+    Window& Host() { return window_; }
+    Label& Backdrop() { return backdrop_; }
+    ListView& RegionList() { return regionList_; }
+    Button& StartButton() { return startButton_; }
+    EditBox& LaunchOptionsBox() { return launchOptionsBox_; }
+    StatusText& StatusLine() { return statusLine_; }
+    const steam::RegionCatalogue& Catalogue() const { return catalogue_; }
+    IniDocument& Settings() { return settings_; }
+    LatencyColumn& Latency() { return latency_; }
+
+  private:
+    // The About item: the home page where the build names one, else a box with
+    // the version.
+    void ShowAbout();
+
+    Window window_;
+    Label backdrop_;
+    ListView regionList_;
+    Button startButton_;
+    EditBox launchOptionsBox_;
+    StatusText statusLine_;             // what a start run is doing, under the button
+    IniDocument settings_;              // Steam_parameter.ini
+    steam::RegionCatalogue catalogue_;  // the regions, built in and the user's
+    Menu menu_;                         // the list's popup menu
+    LatencyColumn latency_;
+};
+
+// Opens the home page in the user's browser, through Explorer (Shell32 is loaded
+// only then).
 void OpenHomePage();
 
 }  // namespace ui

@@ -26,10 +26,9 @@ const MenuItem* ItemOf(ULONG_PTR data) {
 
 }  // namespace
 
-bool MeasureMenuItem(HWND host, MEASUREITEMSTRUCT* mis) {
+bool MeasureMenuItem(HWND host, int dpi, MEASUREITEMSTRUCT* mis) {
     const MenuItem* item = mis->CtlType == ODT_MENU ? ItemOf(mis->itemData) : nullptr;
     if (!item) return false;
-    const int dpi = HostDpi(host);
     RECT r{};
     {
         const gdi::ScopedGetDC dc(host);
@@ -43,10 +42,9 @@ bool MeasureMenuItem(HWND host, MEASUREITEMSTRUCT* mis) {
     return true;
 }
 
-bool DrawMenuItem(HWND host, const DRAWITEMSTRUCT* dis) {
+bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis) {
     const MenuItem* item = dis->CtlType == ODT_MENU ? ItemOf(dis->itemData) : nullptr;
     if (!item) return false;
-    const int dpi = HostDpi(host);
     BOOL flat = FALSE;
     SystemParametersInfoW(SPI_GETFLATMENU, 0, &flat, 0);
     const bool selected = (dis->itemState & ODS_SELECTED) != 0;

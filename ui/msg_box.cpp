@@ -11,17 +11,25 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
-#include "ui/system_dlls.h"
+#include "varnock_texts.h"
 
 namespace ui {
 namespace {
 
-constexpr wchar_t kDefaultTitle[] = L"\u63D0\u793A\uFF1A";  // 提示：
-constexpr wchar_t kOkText[] = L"\u786E\u8BA4";              // 确认
 constexpr DWORD kBoxStyle = WS_POPUP | WS_BORDER | WS_SYSMENU | WS_CLIPCHILDREN;
+
+// The box's caption strip: its title and the close button.
+detail::CaptionStrip BoxCaption() {
+    detail::CaptionStrip strip;
+    CaptionParts parts;
+    parts.icon = false;
+    strip.SetParts(parts);
+    return strip;
+}
 
 // Layout in 96-DPI units.
 constexpr int kPadTop96 = 20;
@@ -116,7 +124,7 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
     const SIZE titleSize = MeasureText(title, font, 10000);
     const int width = std::max<int>({px(kMinClientWidth96),
                                      px(kPadLeft96) + iconSpace + textSize.cx + px(kPadRight96),
-                                     px(8) + titleSize.cx + px(16) + px(36)});
+                                     BoxCaption().WidthFor(titleSize.cx, dpi)});
     const int contentTop = px(detail::kCaptionHeight96) + px(kPadTop96);
     const int textTop = contentTop + std::max<int>(0, (contentHeight - textSize.cy) / 2);
     l.clientWidth = width;
@@ -161,7 +169,7 @@ class MsgBoxWindow : public detail::CaptionWindow {
   public:
     MsgBoxWindow(std::wstring title, int dpi, unsigned style) : title_(std::move(title)) {
         dpi_ = dpi;
-        caption_.SetButtons(kCaptionTitle | kCaptionClose);
+        caption_ = BoxCaption();
         icon_ = LoadStyleIcon(style, detail::ScaleBy(kIcon96, dpi), &ownedIcon_);
     }
     ~MsgBoxWindow() override {
@@ -281,10 +289,11 @@ bool MsgBoxWindow::Create(HWND root, const BoxLayout& layout, const std::wstring
                                  t.left, t.top, t.right - t.left, t.bottom - t.top, hwnd_, nullptr,
                                  instance, nullptr);
     const RECT& b = layout.button;
-    button_ = CreateWindowExW(
-        0, WC_BUTTONW, kOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.left,
-        b.top, b.right - b.left, b.bottom - b.top, hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+    button_ =
+        CreateWindowExW(0, WC_BUTTONW, wintext::Widen(texts::kOkButton).c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.left, b.top,
+                        b.right - b.left, b.bottom - b.top, hwnd_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
     const HFONT font = detail::KitFont(dpi_);
     for (HWND child : {label, button_}) {
         if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -342,7 +351,7 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
     GetCursorPos(&cursor);
     const int dpi = root ? detail::DpiForWindow(root) : detail::DpiForPoint(cursor);
 
-    MsgBoxWindow box(title.empty() ? std::wstring(kDefaultTitle) : wintext::Widen(title), dpi,
+    MsgBoxWindow box(wintext::Widen(title.empty() ? GbkText(texts::kDefaultTitle) : title), dpi,
                      style);
     const std::wstring message = wintext::Widen(text);
     const BoxLayout layout = LayOut(root, cursor, dpi, box.Title(), message, box.HasIcon());

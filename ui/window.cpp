@@ -1,6 +1,7 @@
 // The host window: a popup with the drawn caption strip, its background, the
-// opening fade, DPI changes, keyboard focus among the controls, and the routing
-// of the controls' notifications to their event handlers. UI thread only.
+// opening fade, DPI changes, the focus across activations, and the routing of the
+// controls' notifications and the dialog keys' commands to their handlers. UI
+// thread only.
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
@@ -27,7 +28,8 @@ constexpr UINT_PTR kFadeTimer = 1;
 constexpr DWORD kFadeMs = 200;
 constexpr UINT kFadeTickMs = 15;
 constexpr DWORD kHostStyle = WS_POPUP | WS_BORDER | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kHostExStyle = WS_EX_APPWINDOW;
+// A control parent: the dialog keys (IsDialogMessageW) move among its controls.
+constexpr DWORD kHostExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 constexpr int kAppIconId = 1;
 
 // The window rectangle whose client area is width x height at the given style.
@@ -37,11 +39,6 @@ SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-bool IsFocusable(HWND control) {
-    return IsWindowVisible(control) && IsWindowEnabled(control) &&
-           (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP);
-}
-
 }  // namespace
 
 namespace detail {
@@ -49,11 +46,12 @@ namespace detail {
 // The state of the host window and its handling of messages; Window forwards to it.
 class HostWindow : public CaptionWindow {
   public:
+    HostWindow() = default;
+    ~HostWindow() override { ForgetControls(); }
     bool Create(const std::wstring& title, int width96, int height96);
-    void Bind(COLORREF back, unsigned captionButtons, int opacity);
-    void Show(int animation);
+    void Bind(COLORREF back, CaptionParts captionParts, int opacity);
+    void Show(Window::Animation animation);
     void LeaveToProcessEnd();
-    int Scale(int px96) const;
 
     int width96 = 0;
     int height96 = 0;
@@ -63,7 +61,8 @@ class HostWindow : public CaptionWindow {
     bool escapeCloses = false;
     gdi::Icon smallIcon;  // the caption strip's and the taskbar's
     gdi::Icon bigIcon;
-    std::vector<HWND> controls;  // creation order: the Tab order
+    std::vector<HWND> controls;  // in creation order
+    HWND lastStacked = nullptr;  // the last control placed in the stacking order
     HWND lastFocus = nullptr;    // the control to give the focus back to
     bool fading = false;
     DWORD fadeStart = 0;
@@ -78,8 +77,12 @@ class HostWindow : public CaptionWindow {
     void SetAlpha(int value);
     void FadeStep();
     void ApplyDpi(int newDpi, const RECT& suggested);
-    void FocusFirst();
+    void RestoreFocus();
+    void ForgetControls();
     std::wstring Title() const;
+    LRESULT OnPaintMessage(UINT msg, WPARAM wp);
+    LRESULT OnControlMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled);
+    LRESULT OnFocusMessage(UINT msg, WPARAM wp);
 };
 
 void HostWindow::LoadIcons() {
@@ -103,12 +106,7 @@ void HostWindow::LoadIcons() {
     bigIcon = std::move(big);
 }
 
-std::wstring HostWindow::Title() const {
-    std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
-    title.resize(static_cast<std::size_t>(
-        GetWindowTextW(hwnd_, title.data(), static_cast<int>(title.size()))));
-    return title;
-}
+std::wstring HostWindow::Title() const { return WindowText(hwnd_); }
 
 void HostWindow::Paint(HDC dc) const {
     RECT rc;
@@ -173,30 +171,31 @@ void HostWindow::ApplyDpi(int newDpi, const RECT& suggested) {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-void HostWindow::FocusFirst() {
-    if (lastFocus && IsWindow(lastFocus) && IsChild(hwnd_, lastFocus) && IsFocusable(lastFocus)) {
+// What the dialog manager does for a dialog, which this window is not: the focus a
+// deactivation took away comes back with the activation; otherwise it goes to the
+// first control of the Tab order.
+void HostWindow::RestoreFocus() {
+    if (lastFocus && IsWindow(lastFocus) && IsChild(hwnd_, lastFocus) &&
+        IsWindowVisible(lastFocus) && IsWindowEnabled(lastFocus)) {
         SetFocus(lastFocus);
         return;
     }
+    HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    SetFocus(first ? first : hwnd_);
+}
+
+// The controls no longer reach this object (it is ending, or has let go of its
+// system window).
+void HostWindow::ForgetControls() {
     for (HWND control : controls) {
-        if (IsWindow(control) && IsFocusable(control)) {
-            SetFocus(control);
-            return;
-        }
+        if (ControlData* data = DataOf(control)) data->host = nullptr;
     }
-    SetFocus(hwnd_);
 }
 
 void HostWindow::OnCaptionButton(CaptionStrip::Part part) {
     switch (part) {
         case CaptionStrip::kClose:
             PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
-        case CaptionStrip::kMin:
-            ShowWindow(hwnd_, SW_MINIMIZE);
-            break;
-        case CaptionStrip::kMax:
-            ShowWindow(hwnd_, IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
             break;
         case CaptionStrip::kNone:
             break;
@@ -210,14 +209,15 @@ LRESULT DrawListEmphasis(const ControlData& list, NMLVCUSTOMDRAW* draw) {
     const int lastColumn = static_cast<int>(list.columnWidths96.size()) - 1;
     switch (draw->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            return list.emphasisedRow > 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+            return list.emphasisedRow ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT:
-            return static_cast<int>(draw->nmcd.dwItemSpec) + 1 == list.emphasisedRow
+            return static_cast<int>(draw->nmcd.dwItemSpec) == list.emphasisedRow
                        ? CDRF_NOTIFYSUBITEMDRAW
                        : CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
             const bool emphasised = draw->iSubItem == lastColumn;
-            SelectObject(draw->nmcd.hdc, KitFont(HostDpi(list.host), emphasised));
+            SelectObject(draw->nmcd.hdc,
+                         KitFont(HostDpi(list.host, draw->nmcd.hdr.hwndFrom), emphasised));
             if (emphasised) draw->clrText = kEmphasisText;
             return CDRF_NEWFONT;
         }
@@ -226,34 +226,36 @@ LRESULT DrawListEmphasis(const ControlData& list, NMLVCUSTOMDRAW* draw) {
     }
 }
 
-// One line per message: what it serves, and what wParam/lParam carry. The caption
-// strip's hit test and mouse messages never get here (CaptionWindow takes them).
-LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+// Painting: everything in WM_PAINT, through a buffer; the erase and print paths
+// (wParam: DC) serve themed controls that draw their parent's background.
+LRESULT HostWindow::OnPaintMessage(UINT msg, WPARAM wp) {
+    if (msg == WM_PAINT) {
+        const gdi::ScopedPaint paint(hwnd_);
+        PaintBuffered(paint.Get());
+        return 0;
+    }
+    Paint(reinterpret_cast<HDC>(wp));
+    return 1;
+}
+
+// What the controls send their parent; *handled is false when the default
+// handling is to answer.
+LRESULT HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
+    *handled = true;
     switch (msg) {
-        // Painting: everything in WM_PAINT, through a buffer; the erase and print
-        // paths (wParam: DC) serve themed controls that draw their parent's background.
-        case WM_ERASEBKGND:
-        case WM_PRINTCLIENT:
-            Paint(reinterpret_cast<HDC>(wp));
-            return 1;
-        case WM_PAINT: {
-            const gdi::ScopedPaint paint(hwnd_);
-            PaintBuffered(paint.Get());
-            return 0;
-        }
         // Background asked for by button and static children (wParam: their DC).
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:
             SetBkColor(reinterpret_cast<HDC>(wp), background);
             return reinterpret_cast<LRESULT>(backgroundBrush.Get());
-        // The title changed (lParam: text): repaint the strip.
-        case WM_SETTEXT: {
-            const LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
-            InvalidateRect(hwnd_, nullptr, FALSE);
-            return r;
-        }
-        // A control's command (lParam: the control): a button click.
+        // A command (LOWORD wParam: id; lParam: the control): a button click, by
+        // the mouse, Space, or Enter through the dialog keys, which also send
+        // Escape as IDCANCEL (lParam: none).
         case WM_COMMAND:
+            if (LOWORD(wp) == IDCANCEL && !lp) {
+                if (escapeCloses) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+                return 0;
+            }
             if (HIWORD(wp) == BN_CLICKED && lp) {
                 HWND control = reinterpret_cast<HWND>(lp);
                 ControlData* data = DataOf(control);
@@ -261,55 +263,86 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
+        // The dialog keys ask which button Enter clicks: the focused one of ours,
+        // or none (Enter in the list or the edit box does nothing).
+        case DM_GETDEFID: {
+            HWND focus = GetFocus();
+            const ControlData* data = focus && IsChild(hwnd_, focus) ? DataOf(focus) : nullptr;
+            if (data && data->kind == ControlKind::kButton) {
+                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+            }
+            return 0;
+        }
         // Our popup menu's owner-drawn items (lParam: MEASUREITEMSTRUCT / DRAWITEMSTRUCT).
         case WM_MEASUREITEM:
-            if (MeasureMenuItem(hwnd_, reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) return TRUE;
+            if (MeasureMenuItem(hwnd_, dpi_, reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) return TRUE;
             break;
         case WM_DRAWITEM:
-            if (DrawMenuItem(hwnd_, reinterpret_cast<const DRAWITEMSTRUCT*>(lp))) return TRUE;
+            if (DrawMenuItem(dpi_, reinterpret_cast<const DRAWITEMSTRUCT*>(lp))) return TRUE;
             break;
         // A control's notification (lParam: NMHDR): right button released over a
         // list, or a list's custom draw for its emphasised row.
         case WM_NOTIFY: {
             const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
-            if (hdr && hdr->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
-                ControlData* data = DataOf(hdr->hwndFrom);
-                if (data && data->kind == ControlKind::kListView) {
-                    return DrawListEmphasis(*data, reinterpret_cast<NMLVCUSTOMDRAW*>(lp));
-                }
+            ControlData* data = hdr ? DataOf(hdr->hwndFrom) : nullptr;
+            if (!data || data->kind != ControlKind::kListView) break;
+            if (hdr->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
+                return DrawListEmphasis(*data, reinterpret_cast<NMLVCUSTOMDRAW*>(lp));
             }
-            if (hdr && hdr->code == static_cast<UINT>(NM_RCLICK)) {
-                ControlData* data = DataOf(hdr->hwndFrom);
-                if (data && data->kind == ControlKind::kListView) {
-                    Fire(data->onRightUp, hdr->hwndFrom);
-                    return 1;  // handled: no WM_CONTEXTMENU after it
-                }
+            if (hdr->code == static_cast<UINT>(NM_RCLICK)) {
+                Fire(data->onRightUp, hdr->hwndFrom);
+                return 1;  // handled: no WM_CONTEXTMENU after it
             }
             break;
         }
-        // Keys while the window itself has the focus (wParam: virtual key).
-        case WM_KEYDOWN:
-            if (wp == VK_ESCAPE && escapeCloses) {
-                PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-                return 0;
-            }
-            if (wp == VK_TAB) {
-                HostMoveFocus(hwnd_, nullptr, GetKeyState(VK_SHIFT) < 0);
-                return 0;
-            }
+        default:
             break;
-        // Activation (LOWORD wParam: WA_*): keep the focused control across it.
+    }
+    *handled = false;
+    return 0;
+}
+
+// Activation (LOWORD wParam: WA_*; HIWORD: minimised) and the focus given to the
+// window itself: the focused control is kept across them.
+LRESULT HostWindow::OnFocusMessage(UINT msg, WPARAM wp) {
+    if (msg == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) lastFocus = focus;
+    } else if (msg == WM_SETFOCUS || !HIWORD(wp)) {
+        RestoreFocus();
+    }
+    return 0;
+}
+
+// The messages by group; the caption strip's hit test and mouse messages never
+// get here (CaptionWindow takes them).
+LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+        case WM_PRINTCLIENT:
+        case WM_PAINT:
+            return OnPaintMessage(msg, wp);
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSTATIC:
+        case WM_COMMAND:
+        case DM_GETDEFID:
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+        case WM_NOTIFY: {
+            bool handled = false;
+            const LRESULT result = OnControlMessage(msg, wp, lp, &handled);
+            if (handled) return result;
+            break;
+        }
         case WM_ACTIVATE:
-            if (LOWORD(wp) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus && IsChild(hwnd_, focus)) lastFocus = focus;
-            } else if (!HIWORD(wp)) {
-                FocusFirst();
-            }
-            return 0;
         case WM_SETFOCUS:
-            FocusFirst();
-            return 0;
+            return OnFocusMessage(msg, wp);
+        // The title changed (lParam: text): repaint the strip.
+        case WM_SETTEXT: {
+            const LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
+            InvalidateRect(hwnd_, nullptr, FALSE);
+            return r;
+        }
         // The opening fade (wParam: timer id).
         case WM_TIMER:
             if (wp == kFadeTimer) {
@@ -321,9 +354,14 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_DPICHANGED:
             ApplyDpi(LOWORD(wp), *reinterpret_cast<const RECT*>(lp));
             return 0;
+        // The controls go with the window, their data with them: nothing is left
+        // to forget when this object ends.
         case WM_DESTROY:
             KillTimer(hwnd_, kFadeTimer);
             fading = false;
+            controls.clear();
+            lastStacked = nullptr;
+            lastFocus = nullptr;
             return 0;
         default:
             // The program's own messages (wParam, lParam: theirs). A copy runs, so
@@ -359,7 +397,8 @@ bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
                                 work.top, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd) return false;
     dpi_ = DpiForWindow(hwnd);
-    const SIZE size = OuterSize(Scale(width96), Scale(height96), kHostStyle, kHostExStyle);
+    const SIZE size =
+        OuterSize(ScaleBy(width96, dpi_), ScaleBy(height96, dpi_), kHostStyle, kHostExStyle);
     SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - size.cx) / 2,
                  work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -369,20 +408,20 @@ bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
     return true;
 }
 
-void HostWindow::Bind(COLORREF back, unsigned captionButtons, int opacity) {
+void HostWindow::Bind(COLORREF back, CaptionParts captionParts, int opacity) {
     background = back;
     backgroundBrush.Reset(CreateSolidBrush(background));
-    caption_.SetButtons(captionButtons);
+    caption_.SetParts(captionParts);
     alpha = std::clamp(opacity, 0, 255);
     if (!hwnd_) return;
     if (!fading && IsWindowVisible(hwnd_)) SetAlpha(alpha);
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-void HostWindow::Show(int animation) {
+void HostWindow::Show(Window::Animation animation) {
     if (!hwnd_) return;
     HWND hwnd = hwnd_;
-    if (animation == 1 && !IsWindowVisible(hwnd)) {
+    if (animation == Window::Animation::kFadeIn && !IsWindowVisible(hwnd)) {
         // Timer-driven, so input and painting go on while it runs.
         SetAlpha(0);
         fading = true;
@@ -402,17 +441,10 @@ void HostWindow::LeaveToProcessEnd() {
     fading = false;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
+    ForgetControls();
     // Shown in the caption and the taskbar until the window goes.
     smallIcon.Release();
     bigIcon.Release();
-}
-
-int HostWindow::Scale(int px96) const {
-    if (hwnd_) return ScaleBy(px96, dpi_);
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-    return ScaleBy(px96, DpiForPoint(POINT{mi.rcWork.left, mi.rcWork.top}));
 }
 
 }  // namespace detail
@@ -429,13 +461,13 @@ bool Window::Create(const GbkText& title, int width96, int height96) {
     return host_->Create(wintext::Widen(title), width96, height96);
 }
 
-void Window::Bind(Argb background, unsigned captionButtons, int alpha) {
-    host_->Bind(RGB(background.r, background.g, background.b), captionButtons, alpha);
+void Window::Bind(Rgba background, CaptionParts caption, int alpha) {
+    host_->Bind(RGB(background.r, background.g, background.b), caption, alpha);
 }
 
-void Window::SetEscapeCloses(int value) { host_->escapeCloses = value == 1; }
+void Window::SetEscapeCloses(bool closes) { host_->escapeCloses = closes; }
 
-void Window::Show(int animation) { host_->Show(animation); }
+void Window::Show(Animation animation) { host_->Show(animation); }
 
 void Window::LeaveToProcessEnd() { host_->LeaveToProcessEnd(); }
 
@@ -445,55 +477,27 @@ void Window::OnAppMessage(UINT msg, std::function<void(WPARAM, LPARAM)> handler)
     host_->appHandlers[msg] = std::move(handler);
 }
 
-int Window::Scale(int px96) const { return host_->Scale(px96); }
-
 namespace detail {
 
-HostWindow* HostOf(HWND host) {
-    if (!host) return nullptr;
-    wchar_t name[32] = {};
-    if (!GetClassNameW(host, name, 32) || lstrcmpW(name, kHostClass) != 0) return nullptr;
-    // Windows of the host class carry their HostWindow (CaptionWindow::WndProc).
-    return static_cast<HostWindow*>(
-        reinterpret_cast<CaptionWindow*>(GetWindowLongPtrW(host, GWLP_USERDATA)));
+HostWindow& HostOf(const Window& window) { return *window.host_; }
+
+void HostRegisterControl(HostWindow* host, HWND control, bool backdrop) {
+    if (!host) return;
+    host->controls.push_back(control);
+    // The dialog keys take the controls in their stacking order (Tab follows
+    // GetNextDlgTabItem), so they stack in creation order, the first on top. A
+    // backdrop lies beneath them all.
+    HWND after = backdrop ? HWND_BOTTOM : (host->lastStacked ? host->lastStacked : HWND_TOP);
+    SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!backdrop) host->lastStacked = control;
 }
 
-void HostRegisterControl(HWND host, HWND control) {
-    HostWindow* window = HostOf(host);
-    if (!window) return;
-    window->controls.push_back(control);
-    // Each later control lies above the earlier ones.
-    SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+COLORREF HostBackground(const HostWindow* host) {
+    return host ? host->background : GetSysColor(COLOR_BTNFACE);
 }
 
-void HostMoveFocus(HWND host, HWND from, bool backwards) {
-    HostWindow* window = HostOf(host);
-    if (!window) return;
-    std::vector<HWND> order;
-    for (HWND c : window->controls) {
-        if (IsWindow(c) && IsFocusable(c)) order.push_back(c);
-    }
-    if (order.empty()) return;
-    if (backwards) std::reverse(order.begin(), order.end());
-    auto it = std::find(order.begin(), order.end(), from);
-    HWND next = (it == order.end() || it + 1 == order.end()) ? order.front() : *(it + 1);
-    SendMessageW(host, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-    SetFocus(next);
-}
-
-bool HostEscapeCloses(HWND host) {
-    HostWindow* window = HostOf(host);
-    return window && window->escapeCloses;
-}
-
-COLORREF HostBackground(HWND host) {
-    HostWindow* window = HostOf(host);
-    return window ? window->background : GetSysColor(COLOR_BTNFACE);
-}
-
-int HostDpi(HWND host) {
-    HostWindow* window = HostOf(host);
-    return window ? window->Dpi() : DpiForWindow(host);
+int HostDpi(const HostWindow* host, HWND control) {
+    return host ? host->Dpi() : DpiForWindow(control);
 }
 
 }  // namespace detail

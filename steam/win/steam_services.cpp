@@ -20,50 +20,29 @@ namespace {
 using winhandle::FileHandle;
 using winhandle::FindHandle;
 using winhandle::KernelHandle;
-using winhandle::RegKey;
 
-constexpr char kSteamPathValue[] = "Software\\Valve\\Steam\\SteamPath";
-constexpr char kSteamExeValue[] = "Software\\Valve\\Steam\\SteamExe";
+constexpr char kSteamKey[] = "Software\\Valve\\Steam";
 
 // Most values fit at once; longer ones are read again at the size the registry asks for.
 constexpr DWORD kFirstQueryBytes = 1024;
 
-// Offset of the last "\" that is a character of its own (a "\" can be the trail
-// byte of a two-byte character), or npos.
-std::size_t LastBackslash(std::string_view text) {
-    std::size_t last = gbk::npos;
-    for (std::size_t i = 0; i < text.size(); i += gbk::CharLength(text, i)) {
-        if (text[i] == '\\') last = i;
-    }
-    return last;
-}
-
 }  // namespace
 
-std::wstring ReadRegistryString(const GbkText& valuePath) {
-    const std::size_t cut = LastBackslash(valuePath);
-    const GbkText keyPath = cut == gbk::npos ? GbkText() : valuePath.substr(0, cut);
-    const GbkText valueName = cut == gbk::npos ? valuePath : valuePath.substr(cut + 1);
-
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, wintext::Widen(keyPath).c_str(), 0, KEY_QUERY_VALUE,
-                      &opened) != ERROR_SUCCESS) {
-        return std::wstring();
-    }
-    const RegKey key(opened);
-
+std::wstring ReadRegistryString(const GbkText& keyPath, const GbkText& valueName) {
+    const std::wstring key = wintext::Widen(keyPath);
     const std::wstring name = wintext::Widen(valueName);
+    // Text types only, as stored: an expandable string is not expanded.
+    constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
     std::vector<BYTE> data(kFirstQueryBytes);
-    DWORD type = REG_NONE;
     DWORD size = static_cast<DWORD>(data.size());
     LONG status;
-    while ((status = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, data.data(),
-                                      &size)) == ERROR_MORE_DATA) {
+    while ((status = RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), kFlags, nullptr,
+                                  data.data(), &size)) == ERROR_MORE_DATA) {
         // The value may grow between two queries; always grow the buffer.
         data.resize(size > data.size() ? size : data.size() * 2);
         size = static_cast<DWORD>(data.size());
     }
-    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
+    if (status != ERROR_SUCCESS) return std::wstring();
 
     // The stored data need not end with a NUL, nor hold a whole number of characters.
     std::wstring text(size / sizeof(wchar_t), L'\0');
@@ -73,9 +52,9 @@ std::wstring ReadRegistryString(const GbkText& valuePath) {
     return text;
 }
 
-platform::Path ReadSteamPath() { return ReadRegistryString(kSteamPathValue); }
+platform::Path ReadSteamPath() { return ReadRegistryString(kSteamKey, "SteamPath"); }
 
-platform::Path ReadSteamExe() { return ReadRegistryString(kSteamExeValue); }
+platform::Path ReadSteamExe() { return ReadRegistryString(kSteamKey, "SteamExe"); }
 
 std::vector<std::uint32_t> FindProcessIds(const GbkText& exeName) {
     std::vector<std::uint32_t> ids;
@@ -121,13 +100,9 @@ std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash)
 }
 
 std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
-                     int hideWindow, const platform::Path& commandLine, KernelHandle* process) {
+                     const platform::Path& commandLine, KernelHandle* process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    if (hideWindow == 1) {
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-    }
     PROCESS_INFORMATION created{};
 
     // CreateProcessW may write into the command line, so it gets a copy of its own.

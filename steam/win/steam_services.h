@@ -16,12 +16,11 @@ namespace steam {
 // --- SteamInstall: the two values Steam keeps under HKEY_CURRENT_USER. Every call
 // reads the registry again; nothing is cached.
 
-// Reads a text value under HKEY_CURRENT_USER. valuePath names key and value in
-// one ("Software\Valve\Steam\SteamPath"): the part before its last backslash is
-// the key. REG_SZ and REG_EXPAND_SZ (not expanded) give their data up to the
+// Reads a text value of a key under HKEY_CURRENT_USER ("Software\Valve\Steam",
+// "SteamPath"). REG_SZ and REG_EXPAND_SZ (not expanded) give their data up to the
 // first NUL, in UTF-16 as stored; a missing key or value, another type or any
 // error gives "".
-std::wstring ReadRegistryString(const GbkText& valuePath);
+std::wstring ReadRegistryString(const GbkText& keyPath, const GbkText& valueName);
 
 // SteamPath and SteamExe as stored. They are paths and stay UTF-16, so a Steam
 // folder named in any script works.
@@ -49,12 +48,11 @@ std::vector<platform::Path> ListFiles(const platform::Path& folderWithBackslash)
 
 // Starts applicationPath with commandLine (the whole line the new process sees,
 // its own quoted path included) in workingFolder, in the caller's environment.
-// hideWindow == 1 asks the new process to start hidden. An empty workingFolder
+// An empty workingFolder
 // keeps the caller's. Gives the new process id, or 0 when it could not be started.
 // Does not wait for the process; when process is given, it receives the process
 // handle (with every access), for the caller to wait on.
 std::uint32_t Launch(const platform::Path& applicationPath, const platform::Path& workingFolder,
-                     int hideWindow, const platform::Path& commandLine,
-                     winhandle::KernelHandle* process = nullptr);
+                     const platform::Path& commandLine, winhandle::KernelHandle* process = nullptr);
 
 }  // namespace steam

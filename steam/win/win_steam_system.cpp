@@ -29,16 +29,16 @@ bool Ended(const KernelHandle& process) {
 
 }  // namespace
 
-WinSteamSystem::WinSteamSystem(steam::Notifier& notifier, std::function<void(unsigned)> wait,
+WinSteamSystem::WinSteamSystem(std::function<void(unsigned)> wait,
                                std::function<void()> dispatchPending)
-    : rewriter_(notifier, std::move(wait)), dispatchPending_(std::move(dispatchPending)) {}
+    : rewriter_(std::move(wait)), dispatchPending_(std::move(dispatchPending)) {}
 
 bool WinSteamSystem::SteamRunning() { return !FindProcessIds(kSteamProcess).empty(); }
 
 bool WinSteamSystem::RequestSteamShutdown(const Path& steamExe, const Path& workingFolder) {
     const Path commandLine = L"\"" + steamExe + L"\"" + kShutdownArgument;
     KernelHandle process;
-    if (steam::Launch(steamExe, workingFolder, 0, commandLine, &process) == 0) return false;
+    if (steam::Launch(steamExe, workingFolder, commandLine, &process) == 0) return false;
     request_ = std::move(process);
     return true;
 }
@@ -104,14 +104,14 @@ Path WinSteamSystem::ReadSteamExe() { return steam::ReadSteamExe(); }
 
 std::vector<Path> WinSteamSystem::ListFiles(const Path& folder) { return steam::ListFiles(folder); }
 
-void WinSteamSystem::RewriteConfig(const Path& file, const ConfigChange& change,
-                                   ConfigFileRole role) {
-    rewriter_.Rewrite(file, change, role);
+RewriteOutcome WinSteamSystem::RewriteConfig(const Path& file, const ConfigChange& change,
+                                             ConfigFileRole role) {
+    return rewriter_.Rewrite(file, change, role);
 }
 
 bool WinSteamSystem::Launch(const Path& program, const Path& workingFolder,
                             const Path& commandLine) {
-    return steam::Launch(program, workingFolder, 0, commandLine) != 0;
+    return steam::Launch(program, workingFolder, commandLine) != 0;
 }
 
 }  // namespace steam

@@ -6,18 +6,16 @@
 
 #include "platform/win_handle.h"
 #include "steam/config_rewriter.h"
-#include "steam/notifier.h"
 #include "steam/steam_system.h"
 
 namespace steam {
 
 class WinSteamSystem : public SteamSystem {
   public:
-    // notifier: borrowed, must outlive this object. wait keeps the window
-    // responsive while a briefly locked config file is waited for; dispatchPending
-    // handles the thread's pending window messages while Steam is waited for.
-    WinSteamSystem(steam::Notifier& notifier, std::function<void(unsigned)> wait,
-                   std::function<void()> dispatchPending);
+    // wait keeps the window responsive while a briefly locked config file is
+    // waited for; dispatchPending handles the thread's pending window messages while
+    // Steam is waited for.
+    WinSteamSystem(std::function<void(unsigned)> wait, std::function<void()> dispatchPending);
 
     bool SteamRunning() override;
     bool RequestSteamShutdown(const Path& steamExe, const Path& workingFolder) override;
@@ -26,7 +24,8 @@ class WinSteamSystem : public SteamSystem {
     Path ReadSteamPath() override;
     Path ReadSteamExe() override;
     std::vector<Path> ListFiles(const Path& folder) override;
-    void RewriteConfig(const Path& file, const ConfigChange& change, ConfigFileRole role) override;
+    RewriteOutcome RewriteConfig(const Path& file, const ConfigChange& change,
+                                 ConfigFileRole role) override;
     bool Launch(const Path& program, const Path& workingFolder, const Path& commandLine) override;
 
   private:

@@ -12,7 +12,6 @@
 #include "settings/ini_document.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
-#include "steam/notifier.h"
 
 namespace {
 
@@ -90,15 +89,6 @@ const ConfigChange& HongKong() {
     }();
     return change;
 }
-
-class QuietNotifier : public steam::Notifier {
-  public:
-    int Show(const GbkText&, const GbkText&, unsigned) override {
-        ++shown;
-        return 0;
-    }
-    int shown = 0;
-};
 
 // A private folder holding the source file for the copy and the file rewritten in
 // place; both start as the synthetic config.
@@ -208,10 +198,9 @@ void BM_StdioCopyNoFlush(benchmark::State& state) {
 void BM_Rewrite(benchmark::State& state) {
     const GbkText path = Folder().Path("rewritten.vdf");
     filestore::ReplaceWholeFile(path, Config());
-    QuietNotifier notifier;
-    const ConfigRewriter rewriter(notifier, [](unsigned) {});
+    const ConfigRewriter rewriter([](unsigned) {});
     for (auto _ : state) {
-        if (rewriter.Rewrite(path, HongKong(), ConfigFileRole::kMain) !=
+        if (rewriter.Rewrite(path, HongKong(), ConfigFileRole::kMain).result !=
             RewriteResult::kRewritten) {
             state.SkipWithError("rewrite failed");
             break;

@@ -562,8 +562,44 @@ class E2E(Session):
         wait_for("Steam to be stopped", lambda: steam.poll() is not None, timeout=5)
         self.assert_config_untouched()
         self.assertFalse(os.path.exists(self.record), "nothing was started")
+        # The button was off during the run and the box took the focus: both give
+        # it back, so Space on the button runs again.
+        wait_for("the start button on again", self.start_button_enabled)
+        xdo("key", "space")
+        self.expect_message(*NO_PATH)
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
+
+    def test_keyboard_tab_enter_and_escape(self):
+        """Tab and Shift+Tab go list, start button, options box and round again;
+        Enter clicks only the focused button; Escape closes from the options box."""
+        self.start_program()
+        # The list has the focus first; two Tabs reach the options box, whose text
+        # the Tab selects, so typing replaces it.
+        xdo("key", "Tab")
+        xdo("key", "Tab")
+        xdo("type", "--delay", "30", "--", "-abc")
+        wait_for("typed into the options box", lambda: self.control("Edit")["text"] == "-abc")
+        # Enter in the box clicks nothing.
+        xdo("key", "Return")
+        time.sleep(0.5)
+        self.assertIsNone(self.message_box(), "Enter in the options box clicked something")
+        # Shift+Tab back to the button: Enter clicks it, as Space does.
+        xdo("key", "shift+Tab")
+        xdo("key", "Return")
+        self.expect_message(NO_REGION)
+        # The focus came back to the button with the window.
+        xdo("key", "space")
+        self.expect_message(NO_REGION)
+        # Tab wraps round: button, box, list, button.
+        for _ in range(3):
+            xdo("key", "Tab")
+        xdo("key", "Return")
+        self.expect_message(NO_REGION)
+        xdo("key", "Tab")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.ini_path()), "no run went past the region check")
 
     # --- the pin's whole life ---------------------------------------------------
 
@@ -993,6 +1029,23 @@ class E2E(Session):
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
         self.assertFalse(os.path.exists(self.ini_path()), "nothing is written at exit")
+
+    def test_about_item_shows_the_version(self):
+        # The build names no home page: 关于 shows the version from project().
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                               "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(Varnock VERSION ([0-9.]+)", f.read()).group(1)
+        self.start_program()
+        self.choose_menu_item(3)
+        box = wait_for("the About box", self.message_box)
+        self.assertEqual(box["text"], "关于 Varnock")
+        texts = [c["text"] for c in box["children"]]
+        self.assertTrue([t for t in texts if t.startswith("Varnock %s\r\n" % version)], texts)
+        xdo("key", "Escape")
+        wait_for("the box to close", lambda: self.message_box() is None)
+        self.assertIsNone(self.app.poll(), "the About box leaves the program running")
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
 
     def test_dlls_planted_beside_the_program_are_not_loaded(self):
         for name in PLANTED_DLLS:

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniDocument second;
     second.LoadText(text);
     if (second.ToText() != text) Fail("canonical text changed by a save and load");
-    if (first.Copy()->ToText() != text) Fail("a copy writes other text");
+    if (IniDocument(first).ToText() != text) Fail("a copy writes other text");
 
     std::vector<GbkText> sections, keys;
     int total = 0;

@@ -1,23 +1,27 @@
-// The system functions the UI layer takes from DLLs that are not KnownDLLs:
-// Common Controls, UxTheme and SHCore (and Shell32, see below). The program does not import them,
-// since the loader would look for an imported DLL beside the program first, where anyone who can
-// write to that folder could plant one; they are loaded here from System32 at first use and their
-// functions looked up by name. Common Controls still come in version 6: the manifest's activation
-// context redirects the name before any folder is searched. Also here: user32 functions that older
-// Windows versions lack. Each wrapper answers as the function does when it fails
-// if the DLL or the function is missing. Not for use outside ui/ (tests may reach
-// in, and app/ splits its command line here). UI thread only.
+// The system functions the program takes from DLLs that are not KnownDLLs:
+// Common Controls, UxTheme and SHCore (and Shell32, see below), and the rule that
+// every DLL loaded by name comes from System32. The program does not import them,
+// since the loader would look for an imported DLL beside the program first, where
+// anyone who can write to that folder could plant one; they are loaded here from
+// System32 at first use and their functions looked up by name. Common Controls
+// still come in version 6: the manifest's activation context redirects the name
+// before any folder is searched. Also here: user32 functions that older Windows
+// versions lack. Each wrapper answers as the function does when it fails if the
+// DLL or the function is missing.
 #pragma once
 
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
 
-#include "ui/kit.h"
-
-namespace ui {
-
 namespace sysdll {
+
+// Makes System32 the only folder this process loads DLLs from by name (not the
+// program's folder, the current one or PATH), so that no DLL planted beside the
+// program is ever loaded. The program calls it first thing, before any other
+// DLL is loaded. On Windows 7 without the update that brought
+// SetDefaultDllDirectories it can only take the current folder out of the search.
+void RestrictDllSearchToSystem32();
 
 // Loads a DLL by name from System32 only (after the activation context's
 // redirection); nullptr when it is not there. The wrappers below load each DLL
@@ -62,4 +66,3 @@ UINT GetDpiForWindow(HWND hwnd);                     // Windows 10 1607; 0 when 
 BOOL SetProcessDpiAwarenessContext(HANDLE context);  // Windows 10 1703
 
 }  // namespace sysdll
-}  // namespace ui

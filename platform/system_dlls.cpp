@@ -1,9 +1,9 @@
-// Run-time loading of the system DLLs the program does not import. UI thread only.
-#include "ui/system_dlls.h"
+// Run-time loading of the system DLLs the program does not import.
+#include "platform/system_dlls.h"
 
 #include <string>
 
-namespace ui {
+namespace sysdll {
 namespace {
 
 template <typename Fn>
@@ -12,25 +12,16 @@ Fn Lookup(HMODULE module, const char* name) {
                   : nullptr;
 }
 
-HMODULE Comctl32() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"comctl32.dll");
+// Each DLL is loaded at its first use and kept for the process.
+template <const wchar_t* kName>
+HMODULE System32Module() {
+    static const HMODULE module = LoadFromSystem32(kName);
     return module;
 }
-
-HMODULE UxTheme() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"uxtheme.dll");
-    return module;
-}
-
-HMODULE Shcore() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"shcore.dll");
-    return module;
-}
-
-HMODULE Shell32() {
-    static const HMODULE module = sysdll::LoadFromSystem32(L"shell32.dll");
-    return module;
-}
+constexpr wchar_t kComctl32[] = L"comctl32.dll";
+constexpr wchar_t kUxTheme[] = L"uxtheme.dll";
+constexpr wchar_t kShcore[] = L"shcore.dll";
+constexpr wchar_t kShell32[] = L"shell32.dll";
 
 // user32 is a KnownDLL and always loaded; only some of its functions may be missing.
 HMODULE User32() {
@@ -56,8 +47,6 @@ void RestrictDllSearchToSystem32() {
     SetDllDirectoryW(L"");
 }
 
-namespace sysdll {
-
 HMODULE LoadFromSystem32(const wchar_t* name) {
     HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
@@ -73,31 +62,31 @@ HMODULE LoadFromSystem32(const wchar_t* name) {
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
     using Fn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    static const auto fn = Lookup<Fn>(Comctl32(), "InitCommonControlsEx");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "InitCommonControlsEx");
     return CallOr(fn, FALSE, icc);
 }
 
 BOOL SetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR ref) {
     using Fn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);
-    static const auto fn = Lookup<Fn>(Comctl32(), "SetWindowSubclass");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "SetWindowSubclass");
     return CallOr(fn, FALSE, hwnd, proc, id, ref);
 }
 
 BOOL GetWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR* ref) {
     using Fn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
-    static const auto fn = Lookup<Fn>(Comctl32(), "GetWindowSubclass");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "GetWindowSubclass");
     return CallOr(fn, FALSE, hwnd, proc, id, ref);
 }
 
 BOOL RemoveWindowSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id) {
     using Fn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR);
-    static const auto fn = Lookup<Fn>(Comctl32(), "RemoveWindowSubclass");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "RemoveWindowSubclass");
     return CallOr(fn, FALSE, hwnd, proc, id);
 }
 
 LRESULT DefSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     using Fn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
-    static const auto fn = Lookup<Fn>(Comctl32(), "DefSubclassProc");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "DefSubclassProc");
     // Only a subclassed window gets here, so comctl32 is there; were it not, the
     // default handling is the next best thing.
     return fn ? fn(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
@@ -105,44 +94,44 @@ LRESULT DefSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
     using Fn = HIMAGELIST(WINAPI*)(int, int, UINT, int, int);
-    static const auto fn = Lookup<Fn>(Comctl32(), "ImageList_Create");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "ImageList_Create");
     return CallOr(fn, static_cast<HIMAGELIST>(nullptr), cx, cy, flags, initial, grow);
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
     using Fn = BOOL(WINAPI*)(HIMAGELIST);
-    static const auto fn = Lookup<Fn>(Comctl32(), "ImageList_Destroy");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "ImageList_Destroy");
     return CallOr(fn, FALSE, list);
 }
 
 HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon) {
     using Fn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
-    static const auto fn = Lookup<Fn>(Comctl32(), "LoadIconWithScaleDown");
+    static const auto fn = Lookup<Fn>(System32Module<kComctl32>(), "LoadIconWithScaleDown");
     return CallOr(fn, E_NOTIMPL, instance, name, cx, cy, icon);
 }
 
 HRESULT SetWindowTheme(HWND hwnd, PCWSTR subAppName, PCWSTR subIdList) {
     using Fn = HRESULT(WINAPI*)(HWND, PCWSTR, PCWSTR);
-    static const auto fn = Lookup<Fn>(UxTheme(), "SetWindowTheme");
+    static const auto fn = Lookup<Fn>(System32Module<kUxTheme>(), "SetWindowTheme");
     return CallOr(fn, E_NOTIMPL, hwnd, subAppName, subIdList);
 }
 
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
     using Fn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static const auto fn = Lookup<Fn>(Shcore(), "GetDpiForMonitor");
+    static const auto fn = Lookup<Fn>(System32Module<kShcore>(), "GetDpiForMonitor");
     return CallOr(fn, E_NOTIMPL, monitor, dpiType, dpiX, dpiY);
 }
 
 HRESULT SetProcessDpiAwareness(int value) {
     using Fn = HRESULT(WINAPI*)(int);
-    static const auto fn = Lookup<Fn>(Shcore(), "SetProcessDpiAwareness");
+    static const auto fn = Lookup<Fn>(System32Module<kShcore>(), "SetProcessDpiAwareness");
     return CallOr(fn, E_NOTIMPL, value);
 }
 
 HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters, PCWSTR directory,
                         int show) {
     using Fn = HINSTANCE(WINAPI*)(HWND, PCWSTR, PCWSTR, PCWSTR, PCWSTR, int);
-    static const auto fn = Lookup<Fn>(Shell32(), "ShellExecuteW");
+    static const auto fn = Lookup<Fn>(System32Module<kShell32>(), "ShellExecuteW");
     // ShellExecuteW's own code for "out of memory or resources".
     return CallOr(fn, static_cast<HINSTANCE>(nullptr), hwnd, verb, file, parameters, directory,
                   show);
@@ -150,7 +139,7 @@ HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters, 
 
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     using Fn = LPWSTR*(WINAPI*)(LPCWSTR, int*);
-    static const auto fn = Lookup<Fn>(Shell32(), "CommandLineToArgvW");
+    static const auto fn = Lookup<Fn>(System32Module<kShell32>(), "CommandLineToArgvW");
     return CallOr(fn, static_cast<LPWSTR*>(nullptr), commandLine, count);
 }
 
@@ -171,4 +160,3 @@ BOOL SetProcessDpiAwarenessContext(HANDLE context) {
 }
 
 }  // namespace sysdll
-}  // namespace ui
