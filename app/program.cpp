@@ -38,9 +38,10 @@ void Program::LeaveWindowToProcessEnd() { window_.Host().LeaveToProcessEnd(); }
 
 void Program::StartRun(steam::RunKind kind) {
     // A run that stopped with a message leaves the window: the pin may have
-    // changed before it stopped.
-    steam::StartWorkflow(*this, system_, kind);
-    window_.Latency().SetPinnedRegion(ReadPinnedRegion());
+    // changed before it stopped. A press during a run changed nothing.
+    if (steam::StartWorkflow(*this, system_, kind) != steam::RunOutcome::kIgnored) {
+        window_.Latency().SetPinnedRegion(ReadPinnedRegion());
+    }
 }
 
 // The region the config.vdf of the installed Steam is pinned to; none without a

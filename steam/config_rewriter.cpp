@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file_store.h"
+#include "settings/gbk_text.h"
 #include "settings/server_catalogue.h"
 #include "steam/keyvalues.h"
 
@@ -161,15 +162,11 @@ class PatternLines {
     std::size_t nextHost_;
 };
 
-bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // A line as the brace and key rules see it: without one CR at its end, trimmed of
 // spaces and TABs.
 std::string_view TrimLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && IsSpaceOrTab(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
-    return line;
+    return gbk::TrimSpacesAndTabs(line);
 }
 
 // '{' or '}' for a line that is that brace alone, else NUL.

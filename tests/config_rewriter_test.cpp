@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/line_rules.h"
 #include "test_files.h"
 
 namespace {
@@ -134,63 +135,11 @@ TEST(RewriteConfigText, Idempotent) {
 // The transforms skip the character stepping on all-ASCII lines and copy runs of
 // unchanged lines in one piece. Check them against the plain line-by-line reading
 // of the rules on random texts made of the bytes that matter.
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0, i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = ++i;
-        } else {
-            i += gbk::CharLength(text, i);
-        }
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 std::string ReferenceRewrite(std::string_view text, bool withHost) {
-    std::string out;
-    for (std::string_view line : Lines(text)) {
-        if (gbk::Contains(line, "\"CM\"")) {
-            out += kCmLine;
-        } else if (withHost && gbk::Contains(line, kPattern)) {
-            out += kHostLine;
-        } else {
-            out.append(line).push_back('\n');
-        }
-    }
-    return out;
+    return linerules::Pin(text, kEndpoints, withHost ? &kHost : nullptr, kPattern);
 }
 
-// '{' or '}' for a line that is that brace once one final CR and the spaces and
-// TABs around it are gone.
-char Brace(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return 0;
-    line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
-    return line == "{" || line == "}" ? line[0] : 0;
-}
-
-std::string ReferenceUnpin(std::string_view text) {
-    const std::vector<std::string_view> lines = Lines(text);
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (gbk::Contains(lines[i], kPattern)) {
-            if (i + 1 < lines.size() && Brace(lines[i + 1]) == '{') {
-                int depth = 0;
-                for (++i; i < lines.size(); ++i) {
-                    if (Brace(lines[i]) == '{') ++depth;
-                    if (Brace(lines[i]) == '}' && --depth == 0) break;
-                }
-            }
-        } else if (!gbk::Contains(lines[i], "\"CM\"")) {
-            out.append(lines[i]).push_back('\n');
-        }
-    }
-    return out;
-}
+std::string ReferenceUnpin(std::string_view text) { return linerules::Unpin(text, kPattern); }
 
 const std::string kRandomPieces[] = {"\n",
                                      "\r\n",

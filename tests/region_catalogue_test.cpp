@@ -130,9 +130,26 @@ TEST(RegionCatalogue, UserSectionsMendAndExtendTheList) {
         EXPECT_EQ(region->host, c.host->empty() ? std::nullopt : std::optional<GbkText>(*c.host))
             << c.name;
     }
-    // The other hosts of the bad-host case kept theirs.
-    const steam::RegionCatalogue bad = Merge("[Host]\r\n新加坡=cm1-sgp1.cm.steampowered.com:0\r\n");
-    EXPECT_EQ(bad.Find(Gbk("新加坡"))->host, GbkText("cm2-sgp1.cm.steampowered.com:27017"));
+}
+
+TEST(RegionCatalogue, HostsThatAreNotCmHostsAreIgnored) {
+    const char* const bad[] = {
+        "evil.example.com:27017",          // another domain
+        "cm1.cm.steampowered.com:0",       // port 0
+        "cm1.cm.steampowered.com:65536",   // port out of range
+        "cm1.cm.steampowered.com:027017",  // a leading zero
+        "cm1.cm.steampowered.com:",        // no port
+        "\"x\".cm.steampowered.com:1",     // a quote in the name
+        "a b.cm.steampowered.com:1",       // a space in the name
+        ".cm.steampowered.com:1",          // no name before the domain
+        "cm1.cm.steampowered.com:1 {",     // something after the port
+    };
+    for (const char* host : bad) {
+        const steam::RegionCatalogue merged = Merge(std::string("[Host]\r\n香港=") + host + "\r\n");
+        EXPECT_EQ(merged.Find(Gbk("香港"))->host, kHongKongHost) << host;
+    }
+    EXPECT_EQ(Merge("[Host]\r\n香港=cm1.cm.steampowered.com:65535\r\n").Find(Gbk("香港"))->host,
+              GbkText("cm1.cm.steampowered.com:65535"));
 }
 
 }  // namespace

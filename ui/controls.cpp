@@ -415,8 +415,6 @@ void StatusText::SetText(const GbkText& text) {
     UpdateWindow(hwnd_);
 }
 
-GbkText StatusText::Text() const { return wintext::Narrow(detail::WindowText(hwnd_)); }
-
 // ---- EditBox ---------------------------------------------------------------
 
 bool EditBox::Create(Window& parent, int x, int y, int width, int height, const GbkText& text) {

@@ -172,7 +172,6 @@ class StatusText {
   public:
     bool Create(Window& parent, int x, int y, int width, int height);
     void SetText(const GbkText& text);
-    GbkText Text() const;
     HWND Handle() const { return hwnd_; }
 
   private:

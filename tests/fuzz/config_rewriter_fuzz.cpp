@@ -18,40 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "line_rules.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
-
-namespace {
-
-std::string LineByLine(std::string_view bytes, std::string_view endpoints, const GbkText* host,
-                       std::string_view pattern) {
-    std::string out;
-    auto emit = [&](std::string_view line) {
-        if (gbk::Contains(line, kCmKeyMarker)) {
-            out += "\t\t\t\t\"CM\"\t\t\"";
-            out += endpoints;
-            out += "\"\n";
-        } else if (host && gbk::Contains(line, pattern)) {
-            out += "\t\t\t\t\t" + *host + "\n";
-        } else {
-            out += line;
-            out += '\n';
-        }
-    };
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (bytes[i] == '\n') {
-            emit(bytes.substr(lineStart, i - lineStart));
-            lineStart = ++i;
-        } else {
-            i += gbk::CharLength(bytes, i);
-        }
-    }
-    if (lineStart < bytes.size()) emit(bytes.substr(lineStart));
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -77,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string endpoints = "1.2.3.4:27017;\xCF\xE3\xB8\xDB";
 
     const std::string fast = RewriteConfigText(bytes, endpoints, host, pattern);
-    if (fast != LineByLine(bytes, endpoints, host, pattern)) {
+    if (fast != linerules::Pin(bytes, endpoints, host, pattern)) {
         std::fprintf(stderr, "config_rewriter_fuzz: differs from the line-by-line rule\n");
         std::abort();
     }

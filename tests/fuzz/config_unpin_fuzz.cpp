@@ -16,49 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "line_rules.h"
 #include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
 #include "tree_oracle.h"
 
 namespace {
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = ++i;
-        } else {
-            i += gbk::CharLength(text, i);
-        }
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
-std::string LineByLine(std::string_view text, std::string_view pattern) {
-    const std::vector<std::string_view> lines = Lines(text);
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (gbk::Contains(lines[i], pattern)) {
-            if (i + 1 < lines.size() && oracle::Trim(lines[i + 1]) == "{") {
-                int depth = 0;
-                for (++i; i < lines.size(); ++i) {
-                    const std::string_view t = oracle::Trim(lines[i]);
-                    if (t == "{") ++depth;
-                    if (t == "}" && --depth == 0) break;
-                }
-            }
-        } else if (!gbk::Contains(lines[i], kCmKeyMarker)) {
-            out.append(lines[i]).push_back('\n');
-        }
-    }
-    return out;
-}
-
 bool HasPatternLine(std::string_view text, std::string_view pattern) {
-    for (std::string_view line : Lines(text)) {
+    for (std::string_view line : linerules::Lines(text)) {
         if (gbk::Contains(line, kCmKeyMarker) || gbk::Contains(line, pattern)) return true;
     }
     return false;
@@ -71,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pattern = CmHostPattern();
 
     const std::string unpinned = UnpinConfigText(bytes, pattern);
-    if (unpinned != LineByLine(bytes, pattern)) oracle::Fail("differs from the line-by-line rule");
+    if (unpinned != linerules::Unpin(bytes, pattern))
+        oracle::Fail("differs from the line-by-line rule");
     const GbkText host = "cm2-hkg1.cm.steampowered.com:27017";
     const std::string pinned = RewriteConfigText(bytes, "1.2.3.4:27017", &host, pattern);
     if (HasPatternLine(unpinned, pattern) ||
