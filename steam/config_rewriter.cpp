@@ -1,10 +1,10 @@
-// The CM line transforms of Steam's config files, the check that their result reads
-// as the tree that was asked for, and the file step around them.
+// The change of Steam's config files, made to tokens by their role in the tree as
+// Steam reads it; the check that the result is the same tokens but for the change;
+// and the file step around them.
 #include "steam/config_rewriter.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/file_store.h"
 #include "settings/gbk_text.h"
@@ -13,468 +13,635 @@
 
 namespace {
 
-constexpr std::string_view kCmLineHead = "\t\t\t\t\"CM\"\t\t\"";
-constexpr std::string_view kCmLineTail = "\"\n";
-constexpr std::string_view kHostLineHead = "\t\t\t\t\t";
+using steam::KvReader;
+using steam::KvReaderState;
+using steam::KvRole;
+using steam::KvToken;
+using steam::KvTokenKind;
 
-// Where a text position stands in the character stepping. The stepping starts
-// afresh after every LF that ends a line (and every ASCII byte is a whole character
-// or a trail byte), so p starts a character exactly when the run of bytes >= 0x80
-// right before it has even length: they pair up from the run's first byte. Config
-// files are nearly all ASCII, so the run is almost always empty.
-bool StartsCharacter(const char* text, std::size_t p) {
-    std::size_t run = 0;
-    while (run < p && gbk::IsLeadByte(text[p - 1 - run])) ++run;
-    return run % 2 == 0;
-}
-
-// An LF at p ends a line unless it is the trail byte of a two-byte character.
-bool EndsLine(const char* text, std::size_t p) {
-    return text[p] == '\n' && StartsCharacter(text, p);
-}
-
-// A byte of the needle that is rare in config.vdf text, to search for with memchr:
-// config files are mostly lower-case keys, digits, quotes, TABs and braces, so a
-// byte outside those (":" of the host pattern, "M" of the CM key) is preferred.
-std::size_t AnchorOffset(std::string_view needle) {
-    auto rank = [](unsigned char c) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return 3;
-        if (c == '"' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '{' || c == '}' ||
-            c == '.' || c == '_') {
-            return 3;
-        }
-        if (c >= 'A' && c <= 'Z') return 2;
-        return 1;
-    };
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < needle.size(); ++i) {
-        if (rank(static_cast<unsigned char>(needle[i])) <=
-            rank(static_cast<unsigned char>(needle[best]))) {
-            best = i;
-        }
-    }
-    return best;
-}
-
-// Finds the needle where the character stepping would try it, in whole-text
-// positions: the first match at or after from that starts a character.
-class Finder {
-  public:
-    Finder(std::string_view text, std::string_view needle)
-        : text_(text), needle_(needle), anchor_(needle.empty() ? 0 : AnchorOffset(needle)) {}
-
-    std::size_t Next(std::size_t from) const {
-        if (needle_.empty() || needle_.size() > text_.size()) return gbk::npos;
-        const char* const text = text_.data();
-        const std::size_t last = text_.size() - needle_.size();  // last possible start
-        if (from > last) return gbk::npos;
-        const char anchor = needle_[anchor_];
-        const std::size_t anchorEnd = last + anchor_ + 1;  // past the last anchor position
-        for (std::size_t at = from + anchor_; at < anchorEnd;) {
-            const void* hit = std::memchr(text + at, anchor, anchorEnd - at);
-            if (!hit) break;
-            const std::size_t start =
-                static_cast<std::size_t>(static_cast<const char*>(hit) - text) - anchor_;
-            if (std::memcmp(text + start, needle_.data(), needle_.size()) == 0 &&
-                StartsCharacter(text, start)) {
-                return start;
-            }
-            at = start + anchor_ + 1;
-        }
-        return gbk::npos;
-    }
-
-  private:
-    std::string_view text_;
-    std::string_view needle_;
-    std::size_t anchor_;  // offset of the byte searched with memchr
-};
-
-// The end of the line that holds p: its LF, or the end of the text. Only an LF
-// that starts a character ends a line.
-std::size_t LineEnd(const char* text, std::size_t size, std::size_t p) {
-    for (;;) {
-        const void* lf = std::memchr(text + p, '\n', size - p);
-        p = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
-        if (p == size || StartsCharacter(text, p)) return p;
-        ++p;
-    }
-}
-
-// Where the line after the one ending at lineEnd starts (the end of the text when
-// none follows).
-std::size_t NextLine(std::size_t lineEnd, std::size_t size) {
-    return lineEnd < size ? lineEnd + 1 : size;
-}
-
-// One of the two kinds of lines the transforms react to, found by searching the
-// whole text for each pattern: most of a config file is neither, and the stretches
-// between hits are copied in one piece.
-class PatternLines {
-  public:
-    PatternLines(std::string_view bytes, std::string_view hostPattern)
-        : text_(bytes.data()),
-          size_(bytes.size()),
-          cmFinder_(bytes, kCmKeyMarker),
-          hostFinder_(bytes, hostPattern),
-          hostLength_(hostPattern.size()),
-          nextCm_(cmFinder_.Next(0)),
-          nextHost_(hostFinder_.Next(0)) {}
-
-    struct Line {
-        std::size_t start, end, next;  // its first byte, its LF (or the text's end), the next line
-        bool cm, host;                 // it holds the CM key marker, the host pattern
-    };
-
-    // The next line at or after from (a line start) that holds either pattern, and
-    // whether it does; false when none is left. The first match of each pattern in
-    // a line decides; one that runs past the line's end (a pattern holding an LF)
-    // is no match.
-    bool Next(std::size_t from, Line* line) {
-        if (nextCm_ != gbk::npos && nextCm_ < from) nextCm_ = cmFinder_.Next(from);
-        if (nextHost_ != gbk::npos && nextHost_ < from) nextHost_ = hostFinder_.Next(from);
-        while (nextCm_ != gbk::npos || nextHost_ != gbk::npos) {
-            const std::size_t match = std::min(nextCm_, nextHost_);
-            std::size_t start = match;
-            while (start > from && !EndsLine(text_, start - 1)) --start;
-            const std::size_t end = LineEnd(text_, size_, match);
-            const std::size_t next = NextLine(end, size_);
-            line->start = start;
-            line->end = end;
-            line->next = next;
-            line->cm = nextCm_ < end && nextCm_ + kCmKeyMarker.size() <= end;
-            line->host = nextHost_ < end && nextHost_ + hostLength_ <= end;
-            if (nextCm_ != gbk::npos && nextCm_ < next) nextCm_ = cmFinder_.Next(next);
-            if (nextHost_ != gbk::npos && nextHost_ < next) nextHost_ = hostFinder_.Next(next);
-            if (line->cm || line->host) return true;
-            from = next;
-        }
-        return false;
-    }
-
-  private:
-    const char* text_;
-    std::size_t size_;
-    Finder cmFinder_;
-    Finder hostFinder_;
-    std::size_t hostLength_;
-    std::size_t nextCm_;
-    std::size_t nextHost_;
-};
-
-// A line as the brace and key rules see it: without one CR at its end, trimmed of
-// spaces and TABs.
-std::string_view TrimLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return gbk::TrimSpacesAndTabs(line);
-}
-
-// '{' or '}' for a line that is that brace alone, else NUL.
-char BraceLine(std::string_view line) {
-    line = TrimLine(line);
-    return line.size() == 1 && (line[0] == '{' || line[0] == '}') ? line[0] : '\0';
-}
-
-// The host line ending right before at is a block's key when the line at at is
-// "{": then where the line after the block's closing "}" line starts, else at.
-std::size_t PastHostBlock(const char* text, std::size_t size, std::size_t at) {
-    if (at >= size) return at;
-    std::size_t end = LineEnd(text, size, at);
-    if (BraceLine(std::string_view(text + at, end - at)) != '{') return at;
-    int depth = 1;
-    std::size_t p = NextLine(end, size);
-    while (p < size && depth > 0) {
-        end = LineEnd(text, size, p);
-        const char brace = BraceLine(std::string_view(text + p, end - p));
-        if (brace == '{') ++depth;
-        if (brace == '}') --depth;
-        p = NextLine(end, size);
-    }
-    return p;
-}
-
-// The text copied up to runStart, then the rest; a copied last line without its LF
-// gets one.
-void FinishCopy(std::string_view bytes, std::size_t runStart, std::string* out) {
-    out->append(bytes.data() + runStart, bytes.size() - runStart);
-    if (runStart < bytes.size() && !EndsLine(bytes.data(), bytes.size() - 1)) out->push_back('\n');
-}
-
-void AppendCmLine(std::string_view endpoints, std::string* out) {
-    out->append(kCmLineHead).append(endpoints).append(kCmLineTail);
-}
-
-// ---- The check of a rewrite against the tree it was asked to give ----
-
-enum class Verdict {
-    kAsAsked,      // the new text reads as the tree the change asks for
-    kDiffers,      // the old text reads as a tree and the new one is not the one asked for
-    kInputUnread,  // the old text does not read as a tree: nothing to compare
-};
-
-// The tree a change asks for, described against the old tree.
-struct Expectation {
-    ConfigChange::Kind kind = ConfigChange::Kind::kPin;
-    std::string_view endpoints;
-    const GbkText* hostText = nullptr;  // a pin's new host keys; null: host keys stay
-    std::string_view hostPattern;
-    // A pin that inserted its CM pair: the offset of the "{" in the old text that the
-    // pair now follows.
-    std::size_t insertedAfter = gbk::npos;
-};
-
-bool IsCmKey(std::string_view key) { return key == "CM"; }
-
-bool HoldsHost(std::string_view key, std::string_view pattern) {
-    return !pattern.empty() && key.find(pattern) != std::string_view::npos;
-}
-
-bool SameToken(const steam::KvToken& a, const steam::KvToken& b) {
-    return a.quoted == b.quoted && a.text == b.text;
-}
-
-// Whether the new event b is what the old event a must become. cmKey: a's node is
-// keyed "CM".
-bool Matches(const steam::KvEvent& a, const steam::KvEvent& b, const Expectation& x, bool cmKey) {
-    using steam::KvEventKind;
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-        case KvEventKind::kKey:
-            if (x.kind == ConfigChange::Kind::kPin && x.hostText &&
-                HoldsHost(a.token.text, x.hostPattern)) {
-                return !b.token.quoted && b.token.text == *x.hostText;
-            }
-            return SameToken(a.token, b.token);
-        case KvEventKind::kValue:
-            if (a.condition != b.condition || a.trailingCondition != b.trailingCondition) {
-                return false;
-            }
-            if (cmKey && x.kind == ConfigChange::Kind::kPin) {
-                return b.token.quoted && b.token.text == x.endpoints;
-            }
-            return SameToken(a.token, b.token);
-        case KvEventKind::kOpen:
-            return a.condition == b.condition;
-        default:  // kClose, kEnd
-            return true;
-    }
-}
-
-// After a mismatch: whether the old text reads at all decides what it means.
-Verdict Drain(steam::KvReader& before) {
-    for (;;) {
-        const steam::KvEventKind kind = before.Next().kind;
-        if (kind == steam::KvEventKind::kEnd) return Verdict::kDiffers;
-        if (kind == steam::KvEventKind::kBad) return Verdict::kInputUnread;
-    }
-}
-
-// Reads past the rest of the node whose key was just read; false when the text
-// stops reading inside it.
-bool SkipNode(steam::KvReader& reader) {
-    using steam::KvEventKind;
-    int depth = 0;
-    for (;;) {
-        switch (reader.Next().kind) {
-            case KvEventKind::kValue:
-                if (depth == 0) return true;
-                break;
-            case KvEventKind::kOpen:
-                ++depth;
-                break;
-            case KvEventKind::kClose:
-                if (--depth == 0) return true;
-                break;
-            case KvEventKind::kKey:
-                break;
-            default:
-                return false;
-        }
-    }
-}
-
-// The inserted pair: "CM" and the endpoints, both quoted, with no conditions.
-bool ReadsInsertedPair(steam::KvReader& after, std::string_view endpoints) {
-    const steam::KvEvent key = after.Next();
-    if (key.kind != steam::KvEventKind::kKey || !key.token.quoted || !IsCmKey(key.token.text)) {
-        return false;
-    }
-    const steam::KvEvent value = after.Next();
-    return value.kind == steam::KvEventKind::kValue && value.token.quoted &&
-           value.token.text == endpoints && value.condition.empty() &&
-           value.trailingCondition.empty();
-}
-
-// Walks both texts' events side by side, once each, with no tree in memory: the
-// old node that an unpin removes is read past, everything else must pair up with
-// the new text's next event as the change says.
-Verdict CheckTree(std::string_view before, std::string_view after, const Expectation& x) {
-    using steam::KvEventKind;
-    steam::KvReader oldText(before);
-    steam::KvReader newText(after);
-    bool cmKey = false;
-    for (;;) {
-        const steam::KvEvent a = oldText.Next();
-        if (a.kind == KvEventKind::kBad) return Verdict::kInputUnread;
-        if (a.kind == KvEventKind::kKey && x.kind == ConfigChange::Kind::kUnpin &&
-            (IsCmKey(a.token.text) || HoldsHost(a.token.text, x.hostPattern))) {
-            if (!SkipNode(oldText)) return Verdict::kInputUnread;
-            continue;
-        }
-        if (!Matches(a, newText.Next(), x, cmKey)) return Drain(oldText);
-        if (a.kind == KvEventKind::kEnd) return Verdict::kAsAsked;
-        if (a.kind == KvEventKind::kKey) cmKey = IsCmKey(a.token.text);
-        if (a.kind == KvEventKind::kOpen && a.token.offset == x.insertedAfter &&
-            !ReadsInsertedPair(newText, x.endpoints)) {
-            return Drain(oldText);
-        }
-    }
-}
-
-ConfigPlan Checked(std::string_view before, std::string after, const Expectation& x) {
-    ConfigPlan plan;
-    if (CheckTree(before, after, x) == Verdict::kDiffers) {
-        plan.outcome = ConfigPlan::Outcome::kUnsafeShape;
-        return plan;
-    }
-    plan.outcome = ConfigPlan::Outcome::kRewrite;
-    plan.bytes = std::move(after);
-    return plan;
-}
-
-// ---- Where a pin puts a CM line that is not there ----
+constexpr std::string_view kCmKey = "CM";
+constexpr std::string_view kCmLineIndent = "\t\t\t\t";
+constexpr std::string_view kHostLineIndent = "\t\t\t\t\t";
+constexpr std::string_view kSteamPath[] = {"InstallConfigStore", "Software", "Valve", "Steam"};
+constexpr int kSteamDepth = 3;  // the Steam block's key stands at this depth
 
 constexpr std::string_view kFreshHead =
     "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{"
     "\n";
 constexpr std::string_view kFreshTail = "\t\t\t}\n\t\t}\n\t}\n}\n";
 
-struct CmPlace {
-    std::size_t open;      // the Steam block's "{"
-    std::size_t insertAt;  // the start of the line after it
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A byte that ends an unquoted token, so that one written right before or after it
+// stays a token of its own.
+bool Separates(char c) { return IsBlank(c) || c == '"' || c == '{' || c == '}'; }
+
+// What the change asks for.
+struct Intent {
+    ConfigChange::Kind kind = ConfigChange::Kind::kPin;
+    std::string_view endpoints;
+    const GbkText* hostText = nullptr;  // a pin's new host keys; null: host keys stay
+    std::string_view pattern;           // the CM host pattern
 };
 
-// The Steam block as Steam finds it, when its key, quoted, is alone on its line and
-// its "{" alone on the next (lines trimmed as TrimLine does).
-std::optional<CmPlace> FindCmPlace(std::string_view text) {
-    const std::optional<steam::KvTree> tree = steam::ReadKeyValues(text);
-    if (!tree) return std::nullopt;
-    const std::optional<std::size_t> found =
-        steam::FindBlock(*tree, {"InstallConfigStore", "Software", "Valve", "Steam"});
-    if (!found) return std::nullopt;
-    const steam::KvNode& steamBlock = tree->nodes[*found];
-    if (!steamBlock.key.quoted) return std::nullopt;
-    const std::size_t lineStart = text.rfind('\n', steamBlock.key.offset);
-    const std::size_t keyStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-    const std::size_t keyEnd = text.find('\n', steamBlock.key.end);
-    if (keyEnd == std::string_view::npos) return std::nullopt;
-    const std::string_view key =
-        text.substr(steamBlock.key.offset, steamBlock.key.end - steamBlock.key.offset);
-    if (TrimLine(text.substr(keyStart, keyEnd - keyStart)) != key) return std::nullopt;
-    const std::size_t braceEnd = text.find('\n', keyEnd + 1);
-    if (braceEnd == std::string_view::npos ||
-        BraceLine(text.substr(keyEnd + 1, braceEnd - keyEnd - 1)) != '{') {
-        return std::nullopt;
+bool IsCmKey(std::string_view key) { return key.size() == 2 && steam::SameKey(key, kCmKey); }
+
+bool IsHostKey(std::string_view key, std::string_view pattern) {
+    return !pattern.empty() && key.size() >= pattern.size() &&
+           key.find(pattern) != std::string_view::npos;
+}
+
+// The combined verdict of a node's conditions on Windows; no condition holds.
+steam::KvCondition Accepted(std::string_view text, const KvToken* a, const KvToken* b) {
+    steam::KvCondition verdict = steam::KvCondition::kTrue;
+    for (const KvToken* c : {a, b}) {
+        if (!c) continue;
+        const steam::KvCondition one = steam::OnWindows(c->Text(text));
+        if (one == steam::KvCondition::kFalse) return one;
+        if (one == steam::KvCondition::kUnknown) verdict = one;
     }
-    return CmPlace{steamBlock.value.offset, braceEnd + 1};
+    return verdict;
+}
+
+// ---- The edits ----
+
+enum class EditKind : std::uint8_t {
+    kCmValue,   // the value token of a CM pair
+    kCmLine,    // the line(s) holding only a CM pair: key, then value
+    kHostKey,   // a host key, as a token or as the line holding only it
+    kInsertCm,  // the CM pair added to the Steam block
+    kRemove,    // a CM pair or a host block, with its conditions
+    kFinalLf,   // the LF the last line lacked
+};
+
+// The bytes [begin, end) of the old text give way to text. before is how the
+// reading stood before the first token at or after begin, so that the check can
+// start reading both texts there.
+struct Edit {
+    EditKind kind;
+    std::size_t begin;
+    std::size_t end;
+    std::string text;
+    KvReaderState before;
+};
+
+// Where the line holding pos starts, when only blanks other than LF stand between
+// the two; else npos.
+std::size_t LineStartBefore(std::string_view text, std::size_t contentBegin, std::size_t pos) {
+    std::size_t j = pos;
+    while (j > contentBegin && text[j - 1] != '\n' && IsBlank(text[j - 1])) --j;
+    return (j == contentBegin || text[j - 1] == '\n') ? j : std::string_view::npos;
+}
+
+// Past the LF that ends the line holding pos (or the text's end), when only blanks
+// stand between the two; else npos.
+std::size_t LineEndAfter(std::string_view text, std::size_t contentEnd, std::size_t pos) {
+    std::size_t j = pos;
+    while (j < contentEnd && text[j] != '\n' && IsBlank(text[j])) ++j;
+    if (j == contentEnd) return j;
+    return text[j] == '\n' ? j + 1 : std::string_view::npos;
+}
+
+std::string CmLine(std::string_view key, std::string_view endpoints) {
+    std::string line;
+    line.reserve(kCmLineIndent.size() + key.size() + endpoints.size() + 5);
+    line.append(kCmLineIndent).append(key).append("\t\t\"").append(endpoints).append("\"\n");
+    return line;
+}
+
+// A node being read: its key, conditions and value, with the reading before each.
+struct Node {
+    KvToken key;
+    KvReaderState beforeKey;
+    bool haveKeyCondition = false;
+    KvToken keyCondition;
+    bool commentInside = false;  // a comment between its tokens
+    KvToken value;               // a pair's value or a block's "{"
+    KvReaderState beforeValue;
+    bool haveValue = false;
+    KvToken valueCondition;
+    bool haveValueCondition = false;
+};
+
+// Reads the old text once and lists the edits the change asks for.
+class Planner {
+  public:
+    Planner(std::string_view text, const Intent& x) : text_(text), x_(x), reader_(text) {}
+
+    enum class Result { kEdits, kNoPlace, kUnsafe };
+
+    Result Run() {
+        for (;;) {
+            const KvReaderState before = reader_.State();
+            const KvToken t = reader_.Next();
+            if (!endSeen_ && t.begin >= reader_.ContentEnd()) {
+                endSeen_ = true;
+                endBefore_ = before;  // where the text ends: a missing final LF goes there
+            }
+            if (pendingPair_) {
+                if (t.role == KvRole::kValueCondition) {
+                    node_.valueCondition = t;
+                    node_.haveValueCondition = true;
+                    FinishPair();
+                    continue;
+                }
+                if (t.role != KvRole::kComment) FinishPair();
+            }
+            switch (t.role) {
+                case KvRole::kKey:
+                    node_ = Node();
+                    node_.key = t;
+                    node_.beforeKey = before;
+                    break;
+                case KvRole::kKeyCondition:
+                    node_.keyCondition = t;
+                    node_.haveKeyCondition = true;
+                    break;
+                case KvRole::kValue:
+                    node_.value = t;
+                    node_.beforeValue = before;
+                    node_.haveValue = true;
+                    pendingPair_ = true;
+                    break;
+                case KvRole::kOpen:
+                    node_.value = t;
+                    node_.beforeValue = before;
+                    node_.haveValue = true;
+                    OpenBlock(t);
+                    break;
+                case KvRole::kClose:
+                    CloseBlock(t);
+                    break;
+                case KvRole::kComment:
+                    if (!node_.haveValue) node_.commentInside = true;
+                    break;
+                case KvRole::kTrailing:
+                    trailing_ = true;
+                    break;
+                case KvRole::kEnd:
+                    return Finish();
+                default:
+                    break;
+            }
+            if (unsafe_) return Result::kUnsafe;
+        }
+    }
+
+    std::vector<Edit>& Edits() { return edits_; }
+    const KvReader& Reader() const { return reader_; }
+
+  private:
+    bool Removing() const { return removing_; }
+
+    void FinishPair() {
+        pendingPair_ = false;
+        const std::string_view key = node_.key.Text(text_);
+        const steam::KvCondition accepted =
+            Accepted(text_, node_.haveKeyCondition ? &node_.keyCondition : nullptr,
+                     node_.haveValueCondition ? &node_.valueCondition : nullptr);
+        // The Steam block is looked for as Steam finds it: a pair where the next key
+        // of the path belongs ends the search.
+        if (PathLevel(node_.key) && steam::SameKey(key, kSteamPath[level_]) &&
+            accepted != steam::KvCondition::kFalse) {
+            pathFailed_ = true;
+        }
+        if (!IsCmKey(key)) return;
+        if (InSteamBlock(node_.key) && !steamCmDecided_ && accepted != steam::KvCondition::kFalse) {
+            steamCmDecided_ = true;
+            steamHasCmPair_ = true;
+        }
+        anyCm_ = true;
+        if (Removing()) return;
+        const KvToken& last = node_.haveValueCondition ? node_.valueCondition : node_.value;
+        if (x_.kind == ConfigChange::Kind::kUnpin) {
+            Remove(last);
+            return;
+        }
+        const std::size_t lineStart =
+            LineStartBefore(text_, reader_.ContentBegin(), node_.key.begin);
+        const std::size_t lineEnd = LineEndAfter(text_, reader_.ContentEnd(), node_.value.end);
+        if (lineStart != std::string_view::npos && lineEnd != std::string_view::npos &&
+            !node_.haveKeyCondition && !node_.haveValueCondition && !node_.commentInside) {
+            edits_.push_back({EditKind::kCmLine, lineStart, lineEnd,
+                              CmLine(text_.substr(node_.key.begin, node_.key.end - node_.key.begin),
+                                     x_.endpoints),
+                              node_.beforeKey});
+            return;
+        }
+        std::string value;
+        value.reserve(x_.endpoints.size() + 2);
+        value.append("\"").append(x_.endpoints).append("\"");
+        edits_.push_back({EditKind::kCmValue, node_.value.begin, node_.value.end, std::move(value),
+                          node_.beforeValue});
+    }
+
+    void OpenBlock(const KvToken& open) {
+        const std::string_view key = node_.key.Text(text_);
+        const steam::KvCondition accepted =
+            Accepted(text_, node_.haveKeyCondition ? &node_.keyCondition : nullptr, nullptr);
+        if (PathLevel(node_.key) && steam::SameKey(key, kSteamPath[level_])) {
+            if (accepted == steam::KvCondition::kUnknown) {
+                pathFailed_ = true;
+            } else if (accepted == steam::KvCondition::kTrue) {
+                ++level_;
+                if (level_ == kSteamDepth + 1) EnterSteamBlock(open);
+            }
+        }
+        if (InSteamBlock(node_.key) && IsCmKey(key) && !steamCmDecided_ &&
+            accepted != steam::KvCondition::kFalse) {
+            steamCmDecided_ = true;  // a block keyed CM comes first: Steam reads no CM value
+        }
+        if (Removing() || !IsHostKey(key, x_.pattern)) return;
+        if (x_.kind == ConfigChange::Kind::kUnpin) {
+            removing_ = true;
+            removed_ = node_;
+            return;
+        }
+        if (x_.hostText) ReplaceHostKey();
+    }
+
+    void CloseBlock(const KvToken& close) {
+        if (removing_ && close.depth == removed_.key.depth) {
+            removing_ = false;
+            // A block cut off by text that does not read goes no further than that text.
+            if (close.Added() && close.begin != reader_.ContentEnd()) {
+                unsafe_ = true;
+                return;
+            }
+            node_ = removed_;
+            Remove(close);
+        }
+        if (!pathFailed_ && !steamClosed_ && level_ > 0 && close.depth == level_ - 1) {
+            if (level_ == kSteamDepth + 1) {
+                steamClosed_ = true;
+            } else {
+                pathFailed_ = true;  // the block Steam follows ends without the next key
+            }
+        }
+    }
+
+    // Whether key stands where the next key of the Steam block's path is looked for.
+    bool PathLevel(const KvToken& key) const {
+        return !pathFailed_ && level_ <= kSteamDepth && key.depth == level_;
+    }
+
+    bool InSteamBlock(const KvToken& key) const {
+        return level_ == kSteamDepth + 1 && !steamClosed_ && key.depth == kSteamDepth + 1;
+    }
+
+    // The insertion's place: the line after the "{" (after a comment on it), or
+    // right after the "{" when more follows on its line.
+    void EnterSteamBlock(const KvToken& open) {
+        steamFound_ = true;
+        insertBefore_ = reader_.State();
+        std::size_t j = open.end;
+        const std::size_t end = reader_.ContentEnd();
+        while (j < end && text_[j] != '\n' && IsBlank(text_[j])) ++j;
+        if (j + 1 < end && text_[j] == '/' && text_[j + 1] == '/') {
+            while (j < end && text_[j] != '\n') ++j;
+        }
+        if (j < end && text_[j] == '\n') {
+            insertAt_ = j + 1;
+            insertText_ = CmLine("\"CM\"", x_.endpoints);
+        } else {
+            insertAt_ = j == end ? end : open.end;
+            insertText_ = "\n" + CmLine("\"CM\"", x_.endpoints);
+        }
+    }
+
+    void ReplaceHostKey() {
+        const KvToken& key = node_.key;
+        const std::size_t lineStart = LineStartBefore(text_, reader_.ContentBegin(), key.begin);
+        const std::size_t lineEnd = LineEndAfter(text_, reader_.ContentEnd(), key.end);
+        if (lineStart != std::string_view::npos && lineEnd != std::string_view::npos &&
+            lineEnd != reader_.ContentEnd()) {
+            std::string line(kHostLineIndent);
+            line.append(*x_.hostText).push_back('\n');
+            edits_.push_back(
+                {EditKind::kHostKey, lineStart, lineEnd, std::move(line), node_.beforeKey});
+            return;
+        }
+        std::string token;
+        if (key.begin > reader_.ContentBegin() && !Separates(text_[key.begin - 1])) {
+            token.push_back(' ');
+        }
+        token.append(*x_.hostText);
+        if (key.end < reader_.ContentEnd() && !Separates(text_[key.end])) token.push_back(' ');
+        edits_.push_back(
+            {EditKind::kHostKey, key.begin, key.end, std::move(token), node_.beforeKey});
+    }
+
+    // Removes node_, which ends with last: whole lines where it holds them alone.
+    void Remove(const KvToken& last) {
+        if (node_.key.depth == 0) {
+            unsafe_ = true;  // the root key is never removed
+            return;
+        }
+        std::size_t begin = node_.key.begin;
+        std::size_t end = last.end;
+        const std::size_t lineStart = LineStartBefore(text_, reader_.ContentBegin(), begin);
+        const std::size_t lineEnd = LineEndAfter(text_, reader_.ContentEnd(), end);
+        std::string text;
+        if (lineStart != std::string_view::npos && lineEnd != std::string_view::npos) {
+            begin = lineStart;
+            end = lineEnd;
+        } else if (begin > reader_.ContentBegin() && !Separates(text_[begin - 1]) &&
+                   end < reader_.ContentEnd() && !Separates(text_[end])) {
+            text = " ";  // so that the tokens on either side do not run together
+        }
+        edits_.push_back({EditKind::kRemove, begin, end, std::move(text), node_.beforeKey});
+    }
+
+    Result Finish() {
+        if (unsafe_) return Result::kUnsafe;
+        if (x_.kind == ConfigChange::Kind::kPin) {
+            const bool insert = steamFound_ && !steamHasCmPair_;
+            if (!insert && !anyCm_) return Result::kNoPlace;
+            if (insert) {
+                // Before any edit that starts at the same place.
+                auto at = edits_.begin();
+                while (at != edits_.end() && at->begin < insertAt_) ++at;
+                edits_.insert(at, Edit{EditKind::kInsertCm, insertAt_, insertAt_, insertText_,
+                                       insertBefore_});
+            }
+        }
+        if (!trailing_ && NeedsFinalLf()) {
+            edits_.push_back(Edit{EditKind::kFinalLf, reader_.ContentEnd(), reader_.ContentEnd(),
+                                  "\n", endBefore_});
+        }
+        return Result::kEdits;
+    }
+
+    // Whether the new text, as the edits leave it, ends in something other than LF.
+    bool NeedsFinalLf() const {
+        std::size_t p = reader_.ContentEnd();
+        for (auto e = edits_.rbegin(); e != edits_.rend() && e->end == p; ++e) {
+            if (!e->text.empty()) return e->text.back() != '\n';
+            p = e->begin;
+        }
+        return p > reader_.ContentBegin() && text_[p - 1] != '\n';
+    }
+
+    std::string_view text_;
+    const Intent& x_;
+    KvReader reader_;
+    std::vector<Edit> edits_;
+
+    Node node_;                 // the node being read
+    bool pendingPair_ = false;  // node_ is a pair that a value condition may still follow
+    bool removing_ = false;     // inside removed_, a block the unpin takes out
+    Node removed_;
+    bool unsafe_ = false;
+    bool trailing_ = false;
+    bool anyCm_ = false;
+    bool endSeen_ = false;
+    KvReaderState endBefore_;
+
+    // The path to the Steam block: level_ blocks of it are open.
+    int level_ = 0;
+    bool pathFailed_ = false;
+    bool steamFound_ = false;
+    bool steamClosed_ = false;
+    bool steamCmDecided_ = false;  // its first CM child, as Windows reads it, was seen
+    bool steamHasCmPair_ = false;  // ... and is a pair
+    std::size_t insertAt_ = 0;
+    std::string insertText_;
+    KvReaderState insertBefore_;
+};
+
+// ---- The check ----
+
+// A token the new text must hold where the old one held another, or none.
+struct Expected {
+    KvTokenKind kind;
+    KvRole role;
+    std::string_view text;
+};
+
+bool Holds(std::string_view text, const KvToken& t, const Expected& e) {
+    return t.kind == e.kind && t.role == e.role && t.Text(text) == e.text;
+}
+
+bool SameToken(std::string_view a, const KvToken& t, std::string_view b, const KvToken& u) {
+    return t.kind == u.kind && t.role == u.role && t.depth == u.depth && t.Added() == u.Added() &&
+           t.Text(a) == u.Text(b);
+}
+
+// The tokens an edit's old tokens must become.
+bool ExpectedFor(std::string_view text, const Edit& e, const std::vector<KvToken>& old,
+                 const Intent& x, std::vector<Expected>* out) {
+    out->clear();
+    switch (e.kind) {
+        case EditKind::kCmValue:
+            if (old.size() != 1 || old[0].role != KvRole::kValue) return false;
+            out->push_back({KvTokenKind::kQuoted, KvRole::kValue, x.endpoints});
+            return true;
+        case EditKind::kCmLine:
+            if (old.size() != 2 || old[0].role != KvRole::kKey || old[1].role != KvRole::kValue ||
+                !IsCmKey(old[0].Text(text))) {
+                return false;
+            }
+            out->push_back({old[0].kind, KvRole::kKey, old[0].Text(text)});
+            out->push_back({KvTokenKind::kQuoted, KvRole::kValue, x.endpoints});
+            return true;
+        case EditKind::kHostKey:
+            if (old.size() != 1 || old[0].role != KvRole::kKey || !x.hostText) return false;
+            out->push_back({KvTokenKind::kUnquoted, KvRole::kKey, *x.hostText});
+            return true;
+        case EditKind::kInsertCm:
+            if (!old.empty()) return false;
+            out->push_back({KvTokenKind::kQuoted, KvRole::kKey, kCmKey});
+            out->push_back({KvTokenKind::kQuoted, KvRole::kValue, x.endpoints});
+            return true;
+        case EditKind::kRemove: {
+            // A whole CM pair or host block below the root: its key, the rest of it,
+            // nothing after it.
+            if (old.size() < 2 || old[0].role != KvRole::kKey || old[0].depth == 0) return false;
+            const std::string_view key = old[0].Text(text);
+            std::size_t v = 1;
+            while (v < old.size() &&
+                   (old[v].role == KvRole::kComment || old[v].role == KvRole::kKeyCondition)) {
+                ++v;
+            }
+            if (v == old.size()) return false;
+            const bool block = old[v].role == KvRole::kOpen;
+            if (block ? !IsHostKey(key, x.pattern) : !IsCmKey(key)) return false;
+            for (std::size_t i = 1; i < old.size(); ++i) {
+                if (old[i].depth < old[0].depth) return false;
+                if (old[i].depth == old[0].depth && old[i].role == KvRole::kKey) return false;
+            }
+            return true;
+        }
+        case EditKind::kFinalLf:
+            return old.empty();
+    }
+    return false;
+}
+
+// Reads the new text again beside the old and compares them token by token. Both
+// readings start where the first edit's reading stood and run in step; where both
+// stand on the same copied token at the same place in the same state, the bytes up
+// to the next edit are the same in both, and so are their tokens: both readings go
+// on from where the next edit's reading stood.
+bool CheckEdits(std::string_view oldText, const KvReader& oldReading, std::string_view newText,
+                const std::vector<Edit>& edits, const Intent& x) {
+    if (edits.empty()) return true;
+    std::ptrdiff_t delta = 0;
+    for (const Edit& e : edits) {
+        delta += static_cast<std::ptrdiff_t>(e.text.size()) -
+                 static_cast<std::ptrdiff_t>(e.end - e.begin);
+    }
+    const std::size_t oldEnd = oldReading.ContentEnd();
+    const std::size_t newEnd = oldEnd + delta;
+    const std::size_t begin = oldReading.ContentBegin();
+    if (newText.size() - newEnd != oldText.size() - oldEnd ||
+        newText.substr(newEnd) != oldText.substr(oldEnd)) {
+        return false;
+    }
+
+    std::vector<KvToken> old;
+    std::vector<Expected> expected;
+    std::size_t k = 0;
+    delta = 0;
+    while (k < edits.size()) {
+        KvReaderState shifted = edits[k].before;
+        shifted.pos += delta;
+        shifted.trailing += delta;
+        // The token before where the readings start must end there in the new text too.
+        const std::size_t pos = edits[k].before.pos;
+        if (pos > begin && !Separates(oldText[pos - 1]) && shifted.pos < newEnd &&
+            !Separates(newText[shifted.pos])) {
+            return false;
+        }
+        KvReader a(oldText, edits[k].before, oldEnd, begin);
+        KvReader b(newText, shifted, newEnd, begin);
+        KvToken t = a.Next();
+        for (;;) {
+            while (k < edits.size() && edits[k].begin <= t.begin) {
+                const Edit& e = edits[k];
+                old.clear();
+                while (t.kind != KvTokenKind::kEnd && t.begin < e.end && !t.Added()) {
+                    old.push_back(t);
+                    t = a.Next();
+                }
+                if (e.kind == EditKind::kRemove) {
+                    // A block that the text leaves open ends at the text's end.
+                    while (t.Added() && !old.empty() && t.depth >= old[0].depth) {
+                        old.push_back(t);
+                        t = a.Next();
+                    }
+                }
+                if (!ExpectedFor(oldText, e, old, x, &expected)) return false;
+                for (const Expected& want : expected) {
+                    if (!Holds(newText, b.Next(), want)) return false;
+                }
+                delta += static_cast<std::ptrdiff_t>(e.text.size()) -
+                         static_cast<std::ptrdiff_t>(e.end - e.begin);
+                ++k;
+            }
+            const KvToken u = b.Next();
+            if (!SameToken(oldText, t, newText, u) ||
+                u.begin != static_cast<std::size_t>(static_cast<std::ptrdiff_t>(t.begin) + delta)) {
+                return false;
+            }
+            if (t.kind == KvTokenKind::kEnd) return k == edits.size();
+            // In step once both readings stand in the same state: a value that was
+            // inserted before a comment, say, waits for a condition in the new text
+            // only, until the next token.
+            if (a.State().SameReading(b.State())) {
+                if (k == edits.size()) return true;  // the rest is the same bytes
+                if (edits[k].before.pos >= a.State().pos) {
+                    break;  // both go on where the next edit's reading stood
+                }
+            }
+            t = a.Next();
+        }
+    }
+    return true;
 }
 
 bool OnlyBlanks(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    for (const char c : text) {
+        if (!IsBlank(c)) return false;
+    }
+    return true;
 }
 
-ConfigPlan FreshTree(Expectation x) {
-    std::string tree(kFreshHead);
-    AppendCmLine(x.endpoints, &tree);
-    tree.append(kFreshTail);
-    // Checked as an insertion into the empty tree, so that endpoints which would not
-    // read back as the one value are refused rather than written.
-    const std::string empty = std::string(kFreshHead).append(kFreshTail);
-    x.insertedAfter = kFreshHead.size() - 2;  // the Steam block's "{"
+ConfigPlan Unsafe() {
     ConfigPlan plan;
-    if (CheckTree(empty, tree, x) != Verdict::kAsAsked) {
-        plan.outcome = ConfigPlan::Outcome::kUnsafeShape;
-        return plan;
+    plan.outcome = ConfigPlan::Outcome::kUnsafeShape;
+    return plan;
+}
+
+// The change of a text that reads, checked.
+ConfigPlan Change(std::string_view text, const Intent& x) {
+    Planner planner(text, x);
+    ConfigPlan plan;
+    switch (planner.Run()) {
+        case Planner::Result::kNoPlace:
+            plan.outcome = ConfigPlan::Outcome::kNoPlaceForPin;
+            return plan;
+        case Planner::Result::kUnsafe:
+            return Unsafe();
+        case Planner::Result::kEdits:
+            break;
     }
+    const std::vector<Edit>& edits = planner.Edits();
+    std::size_t size = text.size();
+    for (const Edit& e : edits) size += e.text.size() - (e.end - e.begin);
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const Edit& e : edits) {
+        out.append(text.data() + copied, e.begin - copied).append(e.text);
+        copied = e.end;
+    }
+    out.append(text.data() + copied, text.size() - copied);
+
+    const KvReader& reading = planner.Reader();
+    const std::size_t begin = reading.ContentBegin();
+    const std::size_t newEnd = reading.ContentEnd() + (out.size() - text.size());
+    const bool emptied = !OnlyBlanks(text.substr(begin, reading.ContentEnd() - begin)) &&
+                         OnlyBlanks(std::string_view(out).substr(begin, newEnd - begin));
+    if (emptied || !CheckEdits(text, reading, out, edits, x)) return Unsafe();
     plan.outcome = ConfigPlan::Outcome::kRewrite;
-    plan.bytes = std::move(tree);
+    plan.bytes = std::move(out);
     return plan;
 }
 
 }  // namespace
 
-std::string RewriteConfigText(std::string_view bytes, std::string_view endpoints,
-                              const GbkText* hostText, std::string_view hostPattern) {
-    std::string out;
-    if (bytes.empty()) return out;
-    out.reserve(bytes.size() + bytes.size() / 64 + 64);
-    // Copied lines come out as the same bytes they went in as (line, then its LF),
-    // so only the lines holding a pattern need finding. Without host text the host
-    // lines are copied too, so their pattern is not looked for.
-    PatternLines lines(bytes, hostText ? hostPattern : std::string_view());
-    std::size_t runStart = 0;  // first byte not yet appended
-    PatternLines::Line line;
-    while (lines.Next(runStart, &line)) {
-        out.append(bytes.data() + runStart, line.start - runStart);
-        if (line.cm) {
-            AppendCmLine(endpoints, &out);
-        } else {
-            out.append(kHostLineHead).append(*hostText).push_back('\n');
-        }
-        runStart = line.next;
-    }
-    FinishCopy(bytes, runStart, &out);
-    return out;
-}
-
-std::string UnpinConfigText(std::string_view bytes, std::string_view hostPattern) {
-    std::string out;
-    if (bytes.empty()) return out;
-    out.reserve(bytes.size() + 1);
-    PatternLines lines(bytes, hostPattern);
-    std::size_t runStart = 0;
-    PatternLines::Line line;
-    while (lines.Next(runStart, &line)) {
-        out.append(bytes.data() + runStart, line.start - runStart);
-        runStart = line.host ? PastHostBlock(bytes.data(), bytes.size(), line.next) : line.next;
-    }
-    FinishCopy(bytes, runStart, &out);
-    return out;
-}
-
-bool HasCmLine(std::string_view bytes) { return Finder(bytes, kCmKeyMarker).Next(0) != gbk::npos; }
-
 ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const ConfigChange& change,
                              ConfigFileRole role) {
-    Expectation x;
+    Intent x;
     x.kind = change.kind;
     x.endpoints = change.endpoints;
     x.hostText = change.hostText ? &*change.hostText : nullptr;
-    x.hostPattern = CmHostPattern();
+    x.pattern = CmHostPattern();
 
     ConfigPlan plan;  // kLeaveAlone
-    if (change.kind == ConfigChange::Kind::kUnpin) {
-        if (!bytes) return plan;
-        return Checked(*bytes, UnpinConfigText(*bytes, x.hostPattern), x);
+    if (!bytes) {
+        if (change.kind == ConfigChange::Kind::kUnpin || role == ConfigFileRole::kPendingCopy) {
+            return plan;
+        }
+        bytes = std::string_view();
     }
-    if (!bytes && role == ConfigFileRole::kPendingCopy) return plan;
-    if (!bytes || (role == ConfigFileRole::kMain && OnlyBlanks(*bytes))) return FreshTree(x);
-    if (HasCmLine(*bytes)) {
-        return Checked(*bytes, RewriteConfigText(*bytes, x.endpoints, x.hostText, x.hostPattern),
-                       x);
+    if (change.kind == ConfigChange::Kind::kPin && role == ConfigFileRole::kMain) {
+        // A text that is empty or blank (in front of a NUL, behind a byte-order mark)
+        // becomes the fresh tree: an insertion into its empty Steam block, checked as one.
+        const KvReader reading(*bytes);
+        const std::size_t begin = reading.ContentBegin();
+        if (OnlyBlanks(bytes->substr(begin, reading.ContentEnd() - begin))) {
+            const std::string skeleton = std::string(kFreshHead).append(kFreshTail);
+            ConfigPlan fresh = Change(skeleton, x);
+            if (fresh.outcome != ConfigPlan::Outcome::kRewrite) return fresh;
+            fresh.bytes = std::string(bytes->substr(0, begin))
+                              .append(fresh.bytes)
+                              .append(bytes->substr(reading.ContentEnd()));
+            return fresh;
+        }
     }
-    const std::optional<CmPlace> place = FindCmPlace(*bytes);
-    if (!place) {
-        plan.outcome = ConfigPlan::Outcome::kNoPlaceForPin;
-        return plan;
-    }
-    std::string inserted;
-    inserted.reserve(bytes->size() + kCmLineHead.size() + x.endpoints.size() + 2);
-    inserted.append(bytes->substr(0, place->insertAt));
-    AppendCmLine(x.endpoints, &inserted);
-    inserted.append(bytes->substr(place->insertAt));
-    x.insertedAfter = place->open;
-    return Checked(*bytes, RewriteConfigText(inserted, x.endpoints, x.hostText, x.hostPattern), x);
+    return Change(*bytes, x);
 }
 
 ConfigRewriter::ConfigRewriter(std::function<void(unsigned)> wait) : wait_(std::move(wait)) {}

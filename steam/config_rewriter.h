@@ -1,8 +1,7 @@
 // Points the CM settings of Steam's config.vdf (and of its pending config.vdf.async
-// copies) at one region, or takes them out: the "CM" endpoint line and the CM
-// host-name lines. The line transforms are fast and know nothing of the file's
-// structure; before a result replaces a file that reads as a KeyValues tree, it
-// must read as the same tree but for the change that was asked for.
+// copies) at one region, or takes them out: the "CM" pairs and the CM host blocks,
+// found by their role in the file as Steam reads it, and checked token by token
+// before the result replaces the file.
 #pragma once
 
 #include <algorithm>
@@ -16,29 +15,6 @@
 #include "platform/path.h"
 #include "settings/gbk_text.h"
 #include "steam/cm_endpoints.h"
-
-// The pin transform, free of any file or OS work. bytes is the whole file: it is
-// split into lines at LF (stepping over two-byte characters, so an LF that is the
-// trail byte of one does not end a line). A line holding kCmKeyMarker becomes
-//   TAB*4 "CM" TAB*2 "<endpoints>" LF
-// otherwise, when hostText is given, a line holding hostPattern becomes
-// TAB*5 <*hostText> LF; every other line, host lines too when hostText is null, is
-// kept with its CR and gets an LF. Searches are case-sensitive and never start at
-// the trail byte of a character; an empty hostPattern matches nothing. NUL bytes
-// are ordinary bytes.
-std::string RewriteConfigText(std::string_view bytes, std::string_view endpoints,
-                              const GbkText* hostText, std::string_view hostPattern);
-
-// The unpin transform, over the same lines: a line holding kCmKeyMarker is dropped;
-// a line holding hostPattern is dropped, and when the line after it, without one
-// CR at its end and trimmed of spaces and TABs, is "{", that block goes too: the
-// lines up to and including the "}" line that closes it, counting the lines that
-// are "{" or "}" in the same way (to the end of the text when it never closes).
-// Every other line is kept with its CR and gets an LF.
-std::string UnpinConfigText(std::string_view bytes, std::string_view hostPattern);
-
-// Whether some line holds kCmKeyMarker, found as the transforms find it.
-bool HasCmLine(std::string_view bytes);
 
 // What to do to a config file.
 struct ConfigChange {
@@ -67,34 +43,37 @@ struct ConfigPlan {
 };
 
 // The decision for one file. bytes is its content, or none when it does not exist.
+// The file is read as Steam reads it (steam::KvReader), and the change is made to
+// tokens by their role in the tree, never to text that only looks like a key:
 //
-// Unpin: UnpinConfigText; a missing file is left missing.
-// Pin: a missing config.vdf, or one that is empty or holds only blanks (space,
-// TAB, CR, LF), becomes the fresh tree
+// Pin: every key equal to "CM" in any letter case whose value is a string gets the
+// value endpoints (quoted); with hostText, every key holding the CM host pattern
+// whose value is a block becomes hostText (unquoted). A line that holds only such a
+// CM pair is written anew as TAB*4 <key> TAB*2 "<endpoints>" LF, a line that holds
+// only such a host key as TAB*5 <hostText> LF; elsewhere only the token changes.
+// Where the block InstallConfigStore > Software > Valve > Steam that Windows reads
+// (keys as Steam finds them: the first match at each level, ASCII case folded,
+// blocks under a condition false on Windows passed over) has no CM pair as its
+// first CM child, the line TAB*4 "CM" TAB*2 "<endpoints>" LF goes in as its first
+// child, on the line after its "{" (after a comment there). With no such block and
+// no CM pair anywhere: kNoPlaceForPin. A missing config.vdf, or one whose text is
+// empty or blank, becomes the fresh tree
 //   "InstallConfigStore" { "Software" { "Valve" { "Steam" { "CM" "<endpoints>" } } } }
 // one item a line, indented with TABs, LF ends. A missing pending copy (gone since
-// the folder was listed) is not created. A file with a CM line gets
-// RewriteConfigText. A file without one gets the CM line inserted right after the
-// "{" line of the block InstallConfigStore > Software > Valve > Steam (keys found as
-// Steam finds them, without regard to ASCII case; the key alone on its line, quoted,
-// and "{" alone on the next, each line without one final CR and trimmed of spaces
-// and TABs), and then RewriteConfigText; when there is no such block (or the file
-// does not read as a tree), kNoPlaceForPin. A file that the change leaves as it was
-// still gets kRewrite with its own bytes: the file step writes it as before.
+// the folder was listed) is not created.
+// Unpin: every such CM pair and host block goes, with its conditions: whole lines
+// where they hold nothing else, else just its tokens. A missing file stays missing.
 //
-// The check: when the old bytes read as a KeyValues tree, the new ones must read as
-// the tree the change asks for, else kUnsafeShape. For a pin that is the same tree
-// where every pair keyed "CM" has the value endpoints (quoted) and, with hostText,
-// every key holding hostPattern is hostText (unquoted), conditions kept; an
-// insertion adds exactly one pair "CM" "<endpoints>" as the first child of the
-// Steam block. For an unpin it is the same tree without every node whose key is
-// "CM" or holds hostPattern. Keys and values compare byte for byte, quoting
-// included. So a CM or host key that the line rule cannot see (one not quoted, or
-// behind the lead byte of a two-byte character) is refused as well: the change
-// would not be the one asked for. Old bytes that do not read as a tree are not checked: there is no
-// structure to keep. The fresh tree is checked like an insertion into an empty
-// Steam block, so endpoints that would not read back as one value are refused too.
-// The input is read once for the check and the output once.
+// Comments, values and block keys that only look like CM or a host, conditions,
+// #include lines, the trailing bytes after where the tree ends and the tail after a
+// NUL are kept byte for byte. A text that does not end in LF gets one (unless
+// trailing bytes end it). A file that the change leaves as it was still gets
+// kRewrite with its own bytes: the file step writes it as before.
+//
+// The check: the new bytes are read again and compared with the old token by token,
+// in one pass: they must be the same tokens with the same roles but for the CM
+// values, the host keys, and the pairs inserted or removed. Else, and for a change
+// that would remove the root key or leave a non-empty text blank: kUnsafeShape.
 ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const ConfigChange& change,
                              ConfigFileRole role);
 

@@ -1,5 +1,5 @@
-// Valve KeyValues text read the way Steam reads it, without recursion, so that no
-// file can run the stack out however deep it nests.
+// Valve KeyValues text read the way Steam reads it, one token at a time. The loops
+// over blanks and quoted text are the hot part: a config.vdf is mostly those.
 #include "steam/keyvalues.h"
 
 #include <cstring>
@@ -7,218 +7,236 @@
 namespace steam {
 namespace {
 
-// isspace in the C locale, which is what Valve's reader asks.
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Byte classes for the scanner.
+enum : std::uint8_t {
+    kText = 0,
+    kBlank = 1,  // isspace in the C locale, which is what Valve's reader asks
+    kQuote = 2,
+    kOpenC = 3,
+    kCloseC = 4,
+    kSlash = 5,
+};
 
-bool EndsUnquoted(char c) { return IsBlank(c) || c == '"' || c == '{' || c == '}'; }
+struct Classes {
+    std::uint8_t of[256] = {};
+    constexpr Classes() {
+        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) of[c] = kBlank;
+        of[static_cast<unsigned char>('"')] = kQuote;
+        of[static_cast<unsigned char>('{')] = kOpenC;
+        of[static_cast<unsigned char>('}')] = kCloseC;
+        of[static_cast<unsigned char>('/')] = kSlash;
+    }
+};
+constexpr Classes kClasses;
+
+inline std::uint8_t ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+
+// An unquoted token ends at a blank, a quote or a brace.
+inline bool EndsUnquoted(char c) {
+    const std::uint8_t k = ClassOf(c);
+    return k != kText && k != kSlash;
+}
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The closing quote of the string whose opening quote is at open, or npos. A
+// backslash takes the byte after it, so a quote closes the string when the run of
+// backslashes right before it has even length.
+std::size_t ClosingQuote(const char* p, std::size_t open, std::size_t n) {
+    std::size_t j = open + 1;
+    for (;;) {
+        // Most strings are short: look a few bytes ahead before asking memchr.
+        const std::size_t stop = j + 16 < n ? j + 16 : n;
+        while (j < stop && p[j] != '"') ++j;
+        if (j == stop) {
+            if (j == n) return std::string_view::npos;
+            const void* q = std::memchr(p + j, '"', n - j);
+            if (!q) return std::string_view::npos;
+            j = static_cast<std::size_t>(static_cast<const char*>(q) - p);
+        }
+        std::size_t run = 0;
+        while (p[j - 1 - run] == '\\') ++run;
+        if (run % 2 == 0) return j;
+        ++j;
+    }
+}
+
+bool IsDirective(std::string_view token) {
+    return SameKey(token, "#include") || SameKey(token, "#base");
+}
+
 }  // namespace
 
-KvToken KvTokenizer::Next() {
+KvReader::KvReader(std::string_view bytes) : bytes_(bytes) {
+    const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\0', bytes.size());
+    contentEnd_ =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
+    if (contentEnd_ >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) contentBegin_ = 3;
+    state_.pos = contentBegin_;
+}
+
+KvReader::KvReader(std::string_view bytes, const KvReaderState& state, std::size_t contentEnd,
+                   std::size_t contentBegin)
+    : bytes_(bytes), contentBegin_(contentBegin), contentEnd_(contentEnd), state_(state) {}
+
+KvToken KvReader::Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end) {
     KvToken token;
-    const char* const p = text_.data();
-    const std::size_t n = text_.size();
-    if (bad_) {
-        token.kind = KvTokenKind::kBad;
-        token.offset = token.end = n;
-        return token;
-    }
-    std::size_t i = pos_;
-    for (;;) {
-        while (i < n && IsBlank(p[i])) ++i;
-        if (i + 1 < n && p[i] == '/' && p[i + 1] == '/') {
-            const void* lf = std::memchr(p + i, '\n', n - i);
-            i = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1 : n;
-            continue;
-        }
-        break;
-    }
-    token.offset = i;
-    if (i == n) {
-        pos_ = token.end = n;
-        return token;  // kEnd
-    }
-    const char c = p[i];
-    if (c == '"') {
-        // A backslash takes the byte after it, so a quote closes the string when the
-        // run of backslashes right before it has even length (the run cannot reach
-        // back past a byte that is no backslash, escaped or not).
-        std::size_t j = i + 1;
-        for (;;) {
-            const void* quote = std::memchr(p + j, '"', n - j);
-            if (!quote) {
-                bad_ = true;
-                pos_ = token.end = n;
-                token.kind = KvTokenKind::kBad;
-                return token;
-            }
-            j = static_cast<std::size_t>(static_cast<const char*>(quote) - p);
-            std::size_t run = 0;
-            while (p[j - 1 - run] == '\\') ++run;
-            if (run % 2 == 0) break;
-            ++j;
-        }
-        token.kind = KvTokenKind::kString;
-        token.quoted = true;
-        token.text = text_.substr(i + 1, j - i - 1);
-        pos_ = token.end = j + 1;
-        return token;
-    }
-    if (c == '{' || c == '}') {
-        token.kind = c == '{' ? KvTokenKind::kOpen : KvTokenKind::kClose;
-        pos_ = token.end = i + 1;
-        return token;
-    }
-    std::size_t j = i;
-    bool bracket = false;
-    for (; j < n && !EndsUnquoted(p[j]); ++j) {
-        if (p[j] == '[') {
-            bracket = true;
-        } else if (p[j] == ']' && bracket) {
-            token.condition = true;
-        }
-    }
-    token.kind = KvTokenKind::kString;
-    token.text = text_.substr(i, j - i);
-    pos_ = token.end = j;
+    token.kind = kind;
+    token.role = role;
+    token.begin = begin;
+    token.end = end;
+    token.depth = state_.depth;
+    state_.pos = end;
     return token;
 }
 
-KvToken KvReader::Take() {
-    if (haveLookAhead_) {
-        haveLookAhead_ = false;
-        return lookAhead_;
-    }
-    return tokens_.Next();
+// The text stops fitting the grammar at at: close what is open, then the rest.
+KvToken KvReader::Break(std::size_t at) {
+    state_.trailing = at;
+    state_.pos = at;
+    state_.expect = KvReaderState::Expect::kClosing;
+    return Next();
 }
 
-KvEvent KvReader::Bad() {
-    state_ = State::kDone;
-    done_ = KvEvent();
-    done_.kind = KvEventKind::kBad;
-    return done_;
+KvToken KvReader::AddedClose() {
+    --state_.depth;
+    KvToken token;
+    token.kind = KvTokenKind::kClose;
+    token.role = KvRole::kClose;
+    token.begin = token.end = state_.trailing;
+    token.depth = state_.depth;
+    return token;
 }
 
-KvEvent KvReader::Next() {
-    KvEvent event;
-    switch (state_) {
-        case State::kDone:
-            return done_;
-        case State::kNodes: {
-            event.token = Take();
-            switch (event.token.kind) {
-                case KvTokenKind::kString:
-                    state_ = State::kAfterKey;
-                    event.kind = KvEventKind::kKey;
-                    return event;
-                case KvTokenKind::kClose:
-                    if (depth_ == 0) return Bad();
-                    --depth_;
-                    event.kind = KvEventKind::kClose;
-                    return event;
-                case KvTokenKind::kEnd:
-                    if (depth_ != 0) return Bad();
-                    state_ = State::kDone;
-                    event.kind = KvEventKind::kEnd;
-                    done_ = event;
-                    return event;
-                default:  // "{" where a key belongs, or a broken string
-                    return Bad();
-            }
+KvToken KvReader::Next() {
+    using Expect = KvReaderState::Expect;
+    const char* const p = bytes_.data();
+    const std::size_t n = contentEnd_;
+    switch (state_.expect) {
+        case Expect::kEnd: {
+            KvToken end;
+            end.begin = end.end = n;
+            return end;
         }
-        case State::kAfterKey: {
-            event.token = Take();
-            if (event.token.kind == KvTokenKind::kString && event.token.condition) {
-                event.condition = event.token.text;
-                event.token = Take();
-                if (event.token.kind == KvTokenKind::kString && event.token.condition) return Bad();
-            }
-            if (event.token.kind == KvTokenKind::kOpen) {
-                if (depth_ == kKvMaxDepth) return Bad();
-                ++depth_;
-                state_ = State::kNodes;
-                event.kind = KvEventKind::kOpen;
-                return event;
-            }
-            if (event.token.kind != KvTokenKind::kString) return Bad();
-            // Steam looks one token past a value for its condition; anything else is
-            // kept for the next node.
-            const KvToken next = tokens_.Next();
-            if (next.kind == KvTokenKind::kString && next.condition) {
-                event.trailingCondition = next.text;
-            } else {
-                lookAhead_ = next;
-                haveLookAhead_ = true;
-            }
-            state_ = State::kNodes;
-            event.kind = KvEventKind::kValue;
-            return event;
+        case Expect::kClosing:
+            if (state_.depth > 0) return AddedClose();
+            state_.expect = Expect::kTrailing;
+            [[fallthrough]];
+        case Expect::kTrailing: {
+            std::size_t i = state_.trailing;
+            while (i < n && ClassOf(p[i]) == kBlank) ++i;
+            state_.expect = Expect::kEnd;
+            if (i == n) return Next();
+            state_.depth = 0;
+            return Token(KvTokenKind::kTrailing, KvRole::kTrailing, i, n);
         }
+        default:
+            break;
     }
-    return Bad();
-}
 
-std::optional<KvTree> ReadKeyValues(std::string_view text) {
-    KvTree tree;
-    std::vector<std::size_t> open;  // indexes of the blocks not yet closed
-    KvReader reader(text);
-    for (;;) {
-        const KvEvent event = reader.Next();
-        switch (event.kind) {
-            case KvEventKind::kKey: {
-                KvNode node;
-                node.key = event.token;
-                tree.nodes.push_back(node);
-                break;
-            }
-            case KvEventKind::kValue: {
-                KvNode& node = tree.nodes.back();
-                node.value = event.token;
-                node.condition = event.condition;
-                node.trailingCondition = event.trailingCondition;
-                node.end = tree.nodes.size();
-                break;
-            }
-            case KvEventKind::kOpen: {
-                KvNode& node = tree.nodes.back();
-                node.value = event.token;
-                node.condition = event.condition;
-                node.block = true;
-                open.push_back(tree.nodes.size() - 1);
-                break;
-            }
-            case KvEventKind::kClose:
-                tree.nodes[open.back()].end = tree.nodes.size();
-                open.pop_back();
-                break;
-            case KvEventKind::kEnd:
-                return tree;
-            case KvEventKind::kBad:
-                return std::nullopt;
-        }
+    std::size_t i = state_.pos;
+    while (i < n && ClassOf(p[i]) == kBlank) ++i;
+    if (i == n) {
+        // The text ends: blocks left open are closed here.
+        state_.pos = n;
+        state_.trailing = n;
+        state_.expect = Expect::kClosing;
+        return Next();
     }
-}
 
-std::optional<std::size_t> FindBlock(const KvTree& tree,
-                                     std::initializer_list<std::string_view> keys) {
-    std::size_t begin = 0;
-    std::size_t end = tree.nodes.size();
-    std::optional<std::size_t> found;
-    for (const std::string_view key : keys) {
-        found.reset();
-        for (std::size_t i = begin; i < end; i = tree.After(i)) {
-            if (SameKey(tree.nodes[i].key.text, key)) {
-                found = i;
-                break;
+    KvTokenKind kind;
+    std::size_t end;
+    switch (ClassOf(p[i])) {
+        case kQuote:
+            end = ClosingQuote(p, i, n);
+            if (end == std::string_view::npos) return Break(i);
+            ++end;
+            kind = KvTokenKind::kQuoted;
+            break;
+        case kOpenC:
+            kind = KvTokenKind::kOpen;
+            end = i + 1;
+            break;
+        case kCloseC:
+            kind = KvTokenKind::kClose;
+            end = i + 1;
+            break;
+        case kSlash:
+            if (i + 1 < n && p[i + 1] == '/') {
+                const void* lf = std::memchr(p + i, '\n', n - i);
+                end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+                return Token(KvTokenKind::kComment, KvRole::kComment, i, end);
             }
+            [[fallthrough]];
+        default: {
+            end = i;
+            bool bracket = false;
+            kind = KvTokenKind::kUnquoted;
+            for (; end < n && !EndsUnquoted(p[end]); ++end) {
+                if (p[end] == '[') {
+                    bracket = true;
+                } else if (p[end] == ']' && bracket) {
+                    kind = KvTokenKind::kCondition;
+                }
+            }
+            break;
         }
-        if (!found || !tree.nodes[*found].block) return std::nullopt;
-        begin = *found + 1;
-        end = tree.nodes[*found].end;
     }
-    return found;
+
+    switch (state_.expect) {
+        case Expect::kAfterValue:
+            if (kind == KvTokenKind::kCondition) {
+                state_.expect = state_.depth == 0 ? Expect::kClosing : Expect::kKey;
+                state_.trailing = end;
+                return Token(kind, KvRole::kValueCondition, i, end);
+            }
+            if (state_.depth == 0) return Break(i);
+            state_.expect = Expect::kKey;
+            [[fallthrough]];
+        case Expect::kKey:
+            if (kind == KvTokenKind::kOpen) return Break(i);
+            if (kind == KvTokenKind::kClose) {
+                if (state_.depth == 0) return Break(i);
+                --state_.depth;
+                KvToken close = Token(kind, KvRole::kClose, i, end);
+                if (state_.depth == 0) {
+                    state_.expect = Expect::kClosing;
+                    state_.trailing = end;
+                }
+                return close;
+            }
+            if (state_.depth == 0) {
+                if (state_.rootRead) return Break(i);
+                if (kind == KvTokenKind::kUnquoted && IsDirective(bytes_.substr(i, end - i))) {
+                    const void* lf = std::memchr(p + i, '\n', n - i);
+                    end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+                    return Token(KvTokenKind::kDirective, KvRole::kDirective, i, end);
+                }
+                state_.rootRead = true;
+            }
+            state_.expect = Expect::kAfterKey;
+            return Token(kind, KvRole::kKey, i, end);
+        case Expect::kAfterKey:
+        case Expect::kAfterKeyCond:
+            if (kind == KvTokenKind::kCondition) {
+                if (state_.expect == Expect::kAfterKeyCond) return Break(i);
+                state_.expect = Expect::kAfterKeyCond;
+                return Token(kind, KvRole::kKeyCondition, i, end);
+            }
+            if (kind == KvTokenKind::kOpen) {
+                if (state_.depth == kKvMaxDepth) return Break(i);
+                KvToken open = Token(kind, KvRole::kOpen, i, end);
+                ++state_.depth;
+                state_.expect = Expect::kKey;
+                return open;
+            }
+            if (kind == KvTokenKind::kClose) return Break(i);
+            state_.expect = Expect::kAfterValue;
+            if (state_.depth == 0) state_.trailing = end;
+            return Token(kind, KvRole::kValue, i, end);
+        default:
+            return Break(i);
+    }
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
@@ -227,6 +245,56 @@ bool SameKey(std::string_view a, std::string_view b) {
         if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     }
     return true;
+}
+
+KvCondition OnWindows(std::string_view condition) {
+    if (condition.size() < 2 || condition.front() != '[' || condition.back() != ']') {
+        return KvCondition::kUnknown;
+    }
+    std::string_view rest = condition.substr(1, condition.size() - 2);
+    auto term = [&rest]() -> KvCondition {
+        bool negate = false;
+        if (!rest.empty() && rest.front() == '!') {
+            negate = true;
+            rest.remove_prefix(1);
+        }
+        if (rest.empty() || rest.front() != '$') return KvCondition::kUnknown;
+        rest.remove_prefix(1);
+        std::size_t n = 0;
+        while (n < rest.size() && rest[n] != '&' && rest[n] != '|') ++n;
+        const std::string_view name = rest.substr(0, n);
+        rest.remove_prefix(n);
+        KvCondition value = KvCondition::kUnknown;
+        if (SameKey(name, "WIN32") || SameKey(name, "WINDOWS")) value = KvCondition::kTrue;
+        if (SameKey(name, "OSX") || SameKey(name, "LINUX") || SameKey(name, "POSIX")) {
+            value = KvCondition::kFalse;
+        }
+        if (negate && value != KvCondition::kUnknown) {
+            value = value == KvCondition::kTrue ? KvCondition::kFalse : KvCondition::kTrue;
+        }
+        return value;
+    };
+    KvCondition value = term();
+    while (!rest.empty()) {
+        const bool both = rest.substr(0, 2) == "&&";
+        if (!both && rest.substr(0, 2) != "||") return KvCondition::kUnknown;
+        rest.remove_prefix(2);
+        const KvCondition next = term();
+        if (both) {
+            if (value == KvCondition::kFalse || next == KvCondition::kFalse) {
+                value = KvCondition::kFalse;
+            } else if (value == KvCondition::kUnknown || next == KvCondition::kUnknown) {
+                value = KvCondition::kUnknown;
+            }
+        } else {
+            if (value == KvCondition::kTrue || next == KvCondition::kTrue) {
+                value = KvCondition::kTrue;
+            } else if (value == KvCondition::kUnknown || next == KvCondition::kUnknown) {
+                value = KvCondition::kUnknown;
+            }
+        }
+    }
+    return value;
 }
 
 }  // namespace steam

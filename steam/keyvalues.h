@@ -1,139 +1,134 @@
-// A reader of Valve's KeyValues text, the format of Steam's config.vdf: whether a
-// text reads as a tree at all, the tree itself, and the events a comparison of two
-// texts walks through. Bytes are read as Steam reads them, one by one; tokens keep
-// their byte offsets so that a change can be placed by line.
+// A reader of Valve's KeyValues text, the format of Steam's config.vdf, that reads
+// every input the way Steam reads it: one token at a time, each with its byte range
+// and its role in the tree, with no tree in memory and no recursion. Every byte of
+// a file belongs to a token, to the blanks between two, to the byte-order mark in
+// front, or to the tail after the first NUL, so a file can be rebuilt exactly from
+// what the reader saw.
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
-#include <optional>
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace steam {
 
-// Blocks nested deeper than this do not read. Steam's own files nest about eight
-// deep; the bound keeps a hostile file of nothing but openings cheap to refuse.
+// Blocks nested deeper than this end the reading (the rest is trailing bytes).
+// Steam's own files nest about eight deep; the bound keeps a hostile file of
+// nothing but openings cheap.
 inline constexpr int kKvMaxDepth = 100;
 
-enum class KvTokenKind {
-    kString,  // quoted or unquoted text
-    kOpen,    // an unquoted "{"
-    kClose,   // an unquoted "}"
-    kEnd,     // nothing but blanks and comments left
-    kBad,     // a quoted string without its closing quote
+enum class KvTokenKind : std::uint8_t {
+    kQuoted,     // "text": a quote, the text (a backslash takes the byte after it), a quote
+    kUnquoted,   // text up to a blank, a quote, "{" or "}"
+    kCondition,  // unquoted text holding "[" with a later "]", as [$WIN32]
+    kComment,    // "//" where a token would start, up to the end of its line (LF excluded)
+    kOpen,       // "{"
+    kClose,      // "}", or the close the reader adds for a block the text leaves open
+    kDirective,  // a #include or #base line in front of the root key, to its LF
+    kTrailing,   // what follows where the reading ended: everything up to the first NUL
+    kEnd,        // nothing left
+};
+
+enum class KvRole : std::uint8_t {
+    kKey,
+    kValue,           // a pair's value (kQuoted or kUnquoted)
+    kKeyCondition,    // between a key and its value or "{"
+    kValueCondition,  // right after a value
+    kOpen,
+    kClose,
+    kComment,
+    kDirective,
+    kTrailing,
+    kEnd,
 };
 
 struct KvToken {
     KvTokenKind kind = KvTokenKind::kEnd;
-    // kString: written between quotes. Quoted "{" and "}" are plain text.
-    bool quoted = false;
-    // kString: unquoted and holding "[" with a later "]", as "[$WIN32]". Where a value
-    // or the look-ahead after one is read, such a token is a condition; as a key it
-    // is an ordinary key.
-    bool condition = false;
-    // kString: the bytes between the quotes, escapes as written, or the whole
-    // unquoted token.
-    std::string_view text;
-    std::size_t offset = 0;  // first byte (an opening quote)
-    std::size_t end = 0;     // one past the last byte (a closing quote)
+    KvRole role = KvRole::kEnd;
+    std::size_t begin = 0;  // first byte as written (an opening quote)
+    std::size_t end = 0;    // one past the last (a closing quote); a close the reader adds
+                            // is empty, where the reading ended
+    int depth = 0;          // blocks open before the token
+
+    // The text: between the quotes of a quoted token (escapes as written), else the
+    // token's bytes.
+    std::string_view Text(std::string_view bytes) const {
+        return kind == KvTokenKind::kQuoted ? bytes.substr(begin + 1, end - begin - 2)
+                                            : bytes.substr(begin, end - begin);
+    }
+    bool Added() const { return begin == end; }  // a close the text did not write
 };
 
-// Valve's token rules: blanks are space, TAB, LF, VT, FF and CR; "//" where a token
-// would start comments out the rest of the line; a quoted string runs to the next
-// quote that no backslash escapes (a backslash takes the byte after it, LF
-// included); an unquoted token ends at a blank, a quote, "{" or "}". Every other
-// byte, NUL and bytes of 0x80 and above included, is text.
-class KvTokenizer {
-  public:
-    // text is borrowed: tokens point into it.
-    explicit KvTokenizer(std::string_view text) : text_(text) {}
-    // The next token; kEnd and kBad repeat once reached.
-    KvToken Next();
+// Where the reading stands between two tokens: enough to go on reading from there,
+// in the same text or in another one that holds the same bytes from there on.
+struct KvReaderState {
+    enum class Expect : std::uint8_t {
+        kKey,           // a key, or "}" closing the innermost block
+        kAfterKey,      // a key condition, a value or "{"
+        kAfterKeyCond,  // a value or "{"
+        kAfterValue,    // a value condition, or what kKey takes
+        kClosing,       // adding the closes of the blocks left open, then kTrailing
+        kTrailing,      // the trailing bytes, then kEnd
+        kEnd,
+    };
+    std::size_t pos = 0;  // the next byte to read
+    Expect expect = Expect::kKey;
+    int depth = 0;
+    bool rootRead = false;     // the root key has been read: a key at depth 0 ends the tree
+    std::size_t trailing = 0;  // kClosing, kTrailing: where the trailing bytes start
 
-  private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    bool bad_ = false;
+    bool SameReading(const KvReaderState& o) const {
+        return expect == o.expect && depth == o.depth && rootRead == o.rootRead;
+    }
 };
 
-enum class KvEventKind {
-    kKey,    // a node starts; token is its key
-    kValue,  // the node is a pair; token is its value
-    kOpen,   // the node is a block; token is its "{", its children follow
-    kClose,  // the innermost open block ends; token is its "}"
-    kEnd,    // the text ends with every block closed
-    kBad,    // the text does not read as a tree
-};
-
-struct KvEvent {
-    KvEventKind kind = KvEventKind::kEnd;
-    KvToken token;
-    // kValue and kOpen: the condition written between the key and the value or "{"
-    // ("" when none). kValue: the condition written right after the value.
-    std::string_view condition;
-    std::string_view trailingCondition;
-};
-
-// Reads the grammar Steam reads, one event at a time, with no tree in memory:
-//   nodes := node*          (at the top level and inside every block)
-//   node  := key [condition] ( value [condition] | "{" nodes "}" )
-// Keys and values are strings; a key may look like a condition. It does not read
-// when a key is missing where "{" stands, a value or "{" is missing, two
-// conditions follow each other, a "}" has no block to close, a block is still open
-// at the end, blocks nest deeper than kKvMaxDepth, or a quoted string is not closed.
+// The grammar Steam reads:
+//   file := [BOM] directive* node [trailing]
+//   node := key [condition] ( value [condition] | "{" node* "}" )
+// A UTF-8 byte-order mark is skipped. Reading stops at the first NUL: the bytes
+// from there on are the tail, never looked into. A comment may stand between any
+// two tokens. Where the text stops fitting the grammar (a stray "}", text after the
+// root node, a "{" where a key belongs, two conditions in a row, a quoted string
+// without its closing quote, nesting deeper than kKvMaxDepth), the blocks still open
+// are closed there and the rest up to the tail is one kTrailing token; where the
+// text ends with blocks open, they are closed at its end. A key without a value at
+// the end is a key. Keys may look like conditions; they are keys.
 class KvReader {
   public:
-    // text is borrowed: events point into it.
-    explicit KvReader(std::string_view text) : tokens_(text) {}
-    // The next event; kEnd and kBad repeat once reached.
-    KvEvent Next();
-    // Blocks open right now.
-    int Depth() const { return depth_; }
+    // bytes is borrowed: tokens index into it.
+    explicit KvReader(std::string_view bytes);
+    // Reading bytes from a state another reader was in; contentEnd is where its
+    // tail starts (the first NUL, or its size).
+    KvReader(std::string_view bytes, const KvReaderState& state, std::size_t contentEnd,
+             std::size_t contentBegin);
+
+    // The next token; kEnd repeats once reached.
+    KvToken Next();
+
+    const KvReaderState& State() const { return state_; }
+    std::size_t ContentBegin() const { return contentBegin_; }  // after a byte-order mark
+    std::size_t ContentEnd() const { return contentEnd_; }      // the first NUL, or the size
 
   private:
-    KvToken Take();
-    KvEvent Bad();
+    KvToken Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end);
+    KvToken Break(std::size_t at);
+    KvToken AddedClose();
 
-    enum class State { kNodes, kAfterKey, kDone };
-    KvTokenizer tokens_;
-    KvToken lookAhead_;  // read after a value and found not to be a condition
-    bool haveLookAhead_ = false;
-    State state_ = State::kNodes;
-    int depth_ = 0;
-    KvEvent done_;  // kEnd or kBad, repeated
+    std::string_view bytes_;
+    std::size_t contentBegin_ = 0;
+    std::size_t contentEnd_ = 0;
+    KvReaderState state_;
 };
-
-// One node of a tree read whole. A block's children are the nodes at indexes
-// [index + 1, end), in text order; a pair's end is index + 1.
-struct KvNode {
-    KvToken key;
-    KvToken value;  // a pair's value, or a block's "{"
-    std::string_view condition;
-    std::string_view trailingCondition;
-    bool block = false;
-    std::size_t end = 0;
-};
-
-// The nodes of a text in text order: each block is followed by its subtree.
-struct KvTree {
-    std::vector<KvNode> nodes;
-
-    // The node after node i and its subtree.
-    std::size_t After(std::size_t i) const { return nodes[i].end; }
-};
-
-// The tree of text, or none when it does not read (see KvReader). The nodes point
-// into text.
-std::optional<KvTree> ReadKeyValues(std::string_view text);
-
-// Follows keys from the top level down, as Steam looks a key up: at each level the
-// first node whose key equals the next key without regard to ASCII letter case,
-// which must be a block. Gives its index, or none.
-std::optional<std::size_t> FindBlock(const KvTree& tree,
-                                     std::initializer_list<std::string_view> keys);
 
 // Whether two keys are equal to Steam: bytes compared with ASCII letters folded.
 bool SameKey(std::string_view a, std::string_view b);
+
+enum class KvCondition : std::uint8_t { kTrue, kFalse, kUnknown };
+
+// What a condition such as [$WIN32], [!$OSX] or [$WIN32||$POSIX] gives on Windows:
+// $WIN32 and $WINDOWS hold, $OSX, $LINUX and $POSIX do not; ! negates, && and ||
+// join from left to right. Any other name, or a condition that does not parse, is
+// kUnknown.
+KvCondition OnWindows(std::string_view condition);
 
 }  // namespace steam

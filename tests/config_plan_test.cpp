@@ -1,17 +1,19 @@
 // What the rewriter decides to do with one file's bytes: the pin's insertion where no
-// CM line exists, the fresh tree, and the check that refuses a rewrite which would
-// change a readable tree beyond the change asked for.
+// CM pair exists, the fresh tree, every shape of file as Steam reads it, and the bytes
+// of the files that were rewritten before the rewrite read tokens.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "fuzz/line_rules.h"
 #include "steam/config_rewriter.h"
-#include "steam/keyvalues.h"
 #include "test_files.h"
 
 namespace {
 
+using namespace std::string_literals;
 using Outcome = ConfigPlan::Outcome;
 
 const GbkText kEndpoints = "1.2.3.4:27017;5.6.7.8:27018";
@@ -152,53 +154,6 @@ TEST(PlanConfigRewrite, InsertsTheCmLineIntoTheSteamBlock) {
               InsertAfter(plain, kBrace, kCmLine));
 }
 
-TEST(PlanConfigRewrite, NoPlaceForTheCmLine) {
-    const std::string plain = Config(kSteamLines);
-    auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = plain;
-        return text.replace(text.find(from), from.size(), to);
-    };
-    const Case cases[] = {
-        {"a file without the block",
-         Join({"\"InstallConfigStore\"", "{", "\t\"Software\"", "\t{", "\t\t\"Valve\"", "\t\t{",
-               "\t\t\t\"Other\"", "\t\t\t{", "\t\t\t}", "\t\t}", "\t}", "}"}),
-         Outcome::kNoPlaceForPin, ""},
-        {"a Steam block at another depth only",
-         Join({"\"InstallConfigStore\"", "{", "\t\"Software\"", "\t{", "\t\t\"Steam\"", "\t\t{",
-               "\t\t}", "\t}", "}"}),
-         Outcome::kNoPlaceForPin, ""},
-        {"another top-level key", replaced("\"InstallConfigStore\"", "\"Config\""),
-         Outcome::kNoPlaceForPin, ""},
-        {"the first Valve key is a pair, as Steam finds it",
-         replaced("\t\t\"Valve\"\n", "\t\t\"valve\"\t\"x\"\n\t\t\"Valve\"\n"),
-         Outcome::kNoPlaceForPin, ""},
-        {"key and brace on one line", replaced("\"Steam\"\n\t\t\t{", "\"Steam\" {"),
-         Outcome::kNoPlaceForPin, ""},
-        {"more on the brace line", replaced("\t\t\t{\n", "\t\t\t{ \"a\" \"1\"\n"),
-         Outcome::kNoPlaceForPin, ""},
-        {"a blank line between key and brace", replaced("\"Steam\"\n", "\"Steam\"\n\n"),
-         Outcome::kNoPlaceForPin, ""},
-        {"two CRs after the key", replaced("\"Steam\"\n", "\"Steam\"\r\r\n"),
-         Outcome::kNoPlaceForPin, ""},
-        {"an unquoted key", replaced("\"Steam\"", "Steam"), Outcome::kNoPlaceForPin, ""},
-        {"a condition on the key", replaced("\"Steam\"", "\"Steam\" [$WIN32]"),
-         Outcome::kNoPlaceForPin, ""},
-        {"a comment after the key", replaced("\"Steam\"", "\"Steam\" // here"),
-         Outcome::kNoPlaceForPin, ""},
-        {"a text that does not read", plain.substr(0, plain.size() - 2), Outcome::kNoPlaceForPin,
-         ""},
-        {"an empty pending copy", "", Outcome::kNoPlaceForPin, ""},
-    };
-    for (ConfigFileRole role : {ConfigFileRole::kMain, ConfigFileRole::kPendingCopy}) {
-        for (const Case& c : cases) {
-            if (c.in.empty() && role == ConfigFileRole::kMain) continue;
-            const ConfigPlan plan = Plan(c.in, Pin(), role);
-            EXPECT_EQ(plan.outcome, c.outcome) << c.name;
-            EXPECT_EQ(plan.bytes, "") << c.name;
-        }
-    }
-}
-
 const std::string kFreshTree =
     "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
     "\t\t\t{\n\t\t\t\t\"CM\"\t\t\"1.2.3.4:27017;5.6.7.8:27018\"\n\t\t\t}\n\t\t}\n\t}\n}\n";
@@ -222,144 +177,315 @@ TEST(PlanConfigRewrite, FreshTreeForAMissingOrBlankConfigVdf) {
               Outcome::kUnsafeShape);
 }
 
-// Shapes where the line rule damages a file that reads as a tree. Each is refused;
-// the same change of a file that does not read (cut short) is the line rule's.
-TEST(PlanConfigRewrite, RefusesEveryShapeTheLineRuleDamages) {
-    const struct {
-        const char* name;
-        std::string in;
-        bool pin;
-    } cases[] = {
-        {"host name in a value",
-         Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"",
-                 "\t\t\t\t\"ServerBrowserHistory\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\"",
-                 "\t\t\t\t\"SurveyDate\"\t\t\"2021-03-21\""}),
-         true},
-        {"host name in a value, unpin",
-         Config({"\t\t\t\t\"ServerBrowserHistory\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\"",
-                 "\t\t\t\t\"SurveyDate\"\t\t\"2021-03-21\""}),
-         false},
-        {"a block keyed CM",
-         Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}), true},
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The lines of the Steam block up to (not including) its closing brace, and the
+// closes after it, for files cut short.
+std::string Cut(const std::string& config) { return config.substr(0, config.find("\t\t\t}\n")); }
+
+const std::string kOldCm = "\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"";
+const std::string kNewCm = kCmLine.substr(0, kCmLine.size() - 1);
+const std::string kHostKey = "\"cm4-sgp1.cm.steampowered.com:27022\"";
+
+enum class Change { kPin, kPinWithoutHost, kUnpin };
+
+struct Shape {
+    const char* name;
+    std::string in;
+    Change change;
+    Outcome outcome;
+    std::string out;  // kRewrite: the new bytes
+};
+
+ConfigChange ChangeFor(Change c) { return c == Change::kUnpin ? Unpin() : Pin(c == Change::kPin); }
+
+// Every shape as Steam reads it: files it reads in part (a NUL, a cut, a stray
+// brace, text after the tree), and tokens that only look like what a pin changes.
+TEST(PlanConfigRewrite, ChangesWhatSteamReadsAndNothingElse) {
+    const std::string steam = Config(kSteamLines);
+    const std::string withCm = Config({kOldCm, "\t\t\t\t\"a\"\t\t\"1\""});
+    const std::string withCmPinned = Config({kNewCm, "\t\t\t\t\"a\"\t\t\"1\""});
+    const std::string osxFirst = Join(
+        {"\"InstallConfigStore\"", "{", "\t\"Software\"", "\t{", "\t\t\"Valve\"", "\t\t{",
+         "\t\t\t\"Steam\" [$OSX]", "\t\t\t{", "\t\t\t\t\"a\"\t\"1\"", "\t\t\t}", "\t\t\t\"Steam\"",
+         "\t\t\t{", "\t\t\t\t\"b\"\t\"2\"", "\t\t\t}", "\t\t}", "\t}", "}"});
+    const std::string oneLine =
+        "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { \"CM\" \"9.9.9.9:27017\" "
+        "\"a\" \"1\" } } } }\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    const Shape shapes[] = {
+        // Files Steam reads only in part.
+        {"a NUL after the last brace", "\"a\"\n{\n\t\"CM\"\t\t\"x\"\n\t\"Name\"\t\t\"CM\"\n}\n\0"s,
+         Change::kPin, Outcome::kRewrite, "\"a\"\n{\n" + kCmLine + "\t\"Name\"\t\t\"CM\"\n}\n\0"s},
+        {"what follows a NUL is kept and never read", withCm + "\0\"CM\" \"x\"\n\"Name\""s,
+         Change::kPin, Outcome::kRewrite, withCmPinned + "\0\"CM\" \"x\"\n\"Name\""s},
+        {"the last braces missing", Cut(withCm), Change::kPin, Outcome::kRewrite,
+         Cut(withCmPinned)},
+        {"cut inside a string", Cut(withCm).substr(0, Cut(withCm).size() - 3), Change::kPin,
+         Outcome::kRewrite, Cut(withCmPinned).substr(0, Cut(withCmPinned).size() - 3)},
+        {"a key without a value at the end", Cut(withCm) + "\t\t\t\t\"k\"", Change::kPin,
+         Outcome::kRewrite, Cut(withCmPinned) + "\t\t\t\t\"k\"\n"},
+        {"a UTF-8 byte-order mark", bom + steam, Change::kPin, Outcome::kRewrite,
+         bom + InsertAfter(steam, kBrace, kCmLine)},
+        {"a close too many", withCm + "}\n", Change::kPin, Outcome::kRewrite, withCmPinned + "}\n"},
+        {"text after the tree", withCm + "\"x\"\n{\n\t\"CM\"\t\"y\"\n}\n", Change::kPin,
+         Outcome::kRewrite, withCmPinned + "\"x\"\n{\n\t\"CM\"\t\"y\"\n}\n"},
+        {"the Steam block cut short", Cut(steam), Change::kPin, Outcome::kRewrite,
+         InsertAfter(Cut(steam), kBrace, kCmLine)},
+        {"the text ends at the Steam block's brace", steam.substr(0, steam.find(kBrace) + 15),
+         Change::kPin, Outcome::kRewrite,
+         steam.substr(0, steam.find(kBrace) + 15) + "\n" + kCmLine},
+        {"a #base line in front", "#base \"other.vdf\"\n" + withCm, Change::kPin, Outcome::kRewrite,
+         "#base \"other.vdf\"\n" + withCmPinned},
+
+        // Text that only looks like a CM pair or a host key.
+        {"a commented-out CM line, the only CM text",
+         Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kSteamLines[0]}), Change::kPin,
+         Outcome::kRewrite,
+         InsertAfter(Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kSteamLines[0]}), kBrace,
+                     kCmLine)},
+        {"a commented-out CM line beside the pair",
+         Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kOldCm}), Change::kPin, Outcome::kRewrite,
+         Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kNewCm})},
+        {"a value CM", Config({kOldCm, "\t\t\t\t\"Mode\"\t\t\"CM\""}), Change::kPin,
+         Outcome::kRewrite, Config({kNewCm, "\t\t\t\t\"Mode\"\t\t\"CM\""})},
+        {"a value CM, unpin", Config({"\t\t\t\t\"Mode\"\t\t\"CM\"", kOldCm}), Change::kUnpin,
+         Outcome::kRewrite, Config({"\t\t\t\t\"Mode\"\t\t\"CM\""})},
+        {"a host name in a value",
+         Config({kOldCm, "\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""}),
+         Change::kPin, Outcome::kRewrite,
+         Config({kNewCm, "\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""})},
+        {"a host name in a value, unpin",
+         Config({kOldCm, "\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""}),
+         Change::kUnpin, Outcome::kRewrite,
+         Config({"\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""})},
+        {"a host name keying a pair", Config({kOldCm, "\t\t\t\t" + kHostKey + "\t\"v\""}),
+         Change::kPin, Outcome::kRewrite, Config({kNewCm, "\t\t\t\t" + kHostKey + "\t\"v\""})},
+        {"a block keyed CM: a pair goes in before it",
+         Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}),
+         Change::kPin, Outcome::kRewrite,
+         InsertAfter(
+             Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}),
+             kBrace, kCmLine)},
         {"a block keyed CM, unpin",
-         Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}), false},
-        {"a value that is CM",
-         Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"", "\t\t\t\t\"Mode\"\t\t\"CM\""}), true},
-        {"a value that is CM, unpin",
-         Config({"\t\t\t\t\"Mode\"\t\t\"CM\"", "\t\t\t\t\"a\"\t\t\"1\""}), false},
-        {"host key with its braces on its line",
-         Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"",
-                 "\t\t\t\t\"cm4-sgp1.cm.steampowered.com:27022\" { \"LastPingTimestamp\" \"0\" }",
-                 "\t\t\t\t\"a\"\t\t\"1\""}),
-         true},
-        {"host key with its opening brace on its line, unpin",
-         Config({"\t\t\t\t\"cm4-sgp1.cm.steampowered.com:27022\" {",
-                 "\t\t\t\t\t\"LastPingTimestamp\"\t\t\"0\"", "\t\t\t\t}"}),
-         false},
-        {"a whole tree on one line",
-         "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { \"CM\" \"9.9.9.9:27017\" "
-         "\"a\" \"1\" } } } }\n",
-         true},
-        {"a whole tree on one line, unpin",
-         "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { \"CM\" \"9.9.9.9:27017\" "
-         "} } } }\n",
-         false},
-        {"a condition on the CM pair", Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"\t[$OSX]"}),
-         true},
-        {"a condition on a host key",
-         Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"", "\t\t\t\t\"CMWebSocket\"", "\t\t\t\t{",
-                 "\t\t\t\t\t\"cm4-sgp1.cm.steampowered.com:27022\" [$WIN32]", "\t\t\t\t\t{",
-                 "\t\t\t\t\t}", "\t\t\t\t}"}),
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ConfigChange change = c.pin ? Pin() : Unpin();
-        const std::string lineRule = c.pin ? RewriteConfigText(c.in, kEndpoints, &kHost, kPattern)
-                                           : UnpinConfigText(c.in, kPattern);
-        ASSERT_NE(lineRule, c.in) << "the line rule changes nothing here";
-        const ConfigPlan plan = Plan(c.in, change);
-        EXPECT_EQ(plan.outcome, Outcome::kUnsafeShape);
-        EXPECT_EQ(plan.bytes, "");
-        // With the final closing line gone nothing reads, so the line rule applies.
-        std::string cut = c.in.substr(0, c.in.rfind('}'));
-        const ConfigPlan unread = Plan(cut, change);
-        EXPECT_EQ(unread.outcome, Outcome::kRewrite);
-        EXPECT_EQ(unread.bytes, c.pin ? RewriteConfigText(cut, kEndpoints, &kHost, kPattern)
-                                      : UnpinConfigText(cut, kPattern));
-    }
-}
+         Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}),
+         Change::kUnpin, Outcome::kRewrite,
+         Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"})},
 
-// Text that does not read as a tree has no structure to keep: the line rule as it
-// stands, for a pin and an unpin, wherever the reading stops.
-TEST(PlanConfigRewrite, TextThatDoesNotReadGetsTheLineRule) {
-    const std::string config = testfiles::ReadFixture("steam", "config.vdf");
-    const struct {
-        const char* name;
-        std::string text;
-    } cases[] = {
-        {"cut inside a host block", config.substr(0, config.find("\"LastPingValue\""))},
-        {"a close too many", config + "}\n"},
-        {"an unclosed string", config.substr(0, config.find("121\"") + 3)},
-        {"a brace where a key belongs",
-         "{\n\t\"CM\"\t\"1\"\n\t\"h.cm.steampowered.com:1\"\n\t{\n\t}\n}\n"},
-        {"two conditions in a row", config + "\"a\" [$X] [$Y] \"b\"\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_FALSE(steam::ReadKeyValues(c.text));
-        const ConfigPlan pin = Plan(c.text, Pin());
-        EXPECT_EQ(pin.outcome, Outcome::kRewrite);
-        EXPECT_EQ(pin.bytes, RewriteConfigText(c.text, kEndpoints, &kHost, kPattern));
-        const ConfigPlan unpin = Plan(c.text, Unpin());
-        EXPECT_EQ(unpin.outcome, Outcome::kRewrite);
-        EXPECT_EQ(unpin.bytes, UnpinConfigText(c.text, kPattern));
-    }
-}
-
-TEST(PlanConfigRewrite, RefusesAPinThatMissesACmKeyOrAHostKey) {
-    const Case cases[] = {
-        // The line rule looks for "CM" with its quotes.
-        {"an unquoted CM key", Config({"\t\t\t\tCM\t\t\"9.9.9.9:27017\""}), Outcome::kUnsafeShape,
+        // The Steam block in every layout.
+        {"a comment after Steam", Replaced(steam, "\"Steam\"", "\"Steam\" // the client"),
+         Change::kPin, Outcome::kRewrite,
+         InsertAfter(Replaced(steam, "\"Steam\"", "\"Steam\" // the client"), "\t\t\t{\n",
+                     kCmLine)},
+        {"a comment after its brace", Replaced(steam, "\t\t\t{\n", "\t\t\t{ // here\n"),
+         Change::kPin, Outcome::kRewrite,
+         Replaced(steam, "\t\t\t{\n", "\t\t\t{ // here\n" + kCmLine)},
+        {"a comment between the two", Replaced(steam, "\"Steam\"\n", "\"Steam\"\n// its block\n"),
+         Change::kPin, Outcome::kRewrite,
+         InsertAfter(Replaced(steam, "\"Steam\"\n", "\"Steam\"\n// its block\n"), "\t\t\t{\n",
+                     kCmLine)},
+        {"key and brace on one line", Replaced(steam, "\"Steam\"\n\t\t\t{", "\"Steam\" {"),
+         Change::kPin, Outcome::kRewrite,
+         InsertAfter(Replaced(steam, "\"Steam\"\n\t\t\t{", "\"Steam\" {"), "\"Steam\" {\n",
+                     kCmLine)},
+        {"more on the brace line", Replaced(steam, "\t\t\t{\n", "\t\t\t{ \"k\" \"1\"\n"),
+         Change::kPin, Outcome::kRewrite,
+         Replaced(steam, "\t\t\t{\n", "\t\t\t{\n" + kCmLine + " \"k\" \"1\"\n")},
+        {"a condition that holds on Windows", Replaced(steam, "\"Steam\"", "\"Steam\" [$WIN32]"),
+         Change::kPin, Outcome::kRewrite,
+         InsertAfter(Replaced(steam, "\"Steam\"", "\"Steam\" [$WIN32]"), "\t\t\t{\n", kCmLine)},
+        {"an [$OSX] Steam block before the real one", osxFirst, Change::kPin, Outcome::kRewrite,
+         InsertAfter(osxFirst, "\t\t\t\"Steam\"\n\t\t\t{\n", kCmLine)},
+        {"a Steam block under a condition not known here",
+         Replaced(steam, "\"Steam\"", "\"Steam\" [$X360]"), Change::kPin, Outcome::kNoPlaceForPin,
          ""},
-        // B0 22 is a character to the line rule: no "CM" starts there.
-        {"a CM key behind a lead byte",
-         Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"", "\t\t\t\t\"k\"\t\xB0\"CM\"\t\"v\""}),
+        {"a whole tree on one line", oneLine, Change::kPin, Outcome::kRewrite,
+         Replaced(oneLine, "9.9.9.9:27017", kEndpoints)},
+        {"a whole tree on one line, unpin", oneLine, Change::kUnpin, Outcome::kRewrite,
+         Replaced(oneLine, "\"CM\" \"9.9.9.9:27017\"", "")},
+
+        // CM pairs and host keys in every layout.
+        {"[$WIN32] after the CM value", Config({kOldCm + "\t[$WIN32]"}), Change::kPin,
+         Outcome::kRewrite, Config({kNewCm + "\t[$WIN32]"})},
+        {"a CM pair under a condition, unpin",
+         Config({kOldCm + "\t[$OSX]", "\t\t\t\t\"a\"\t\"1\""}), Change::kUnpin, Outcome::kRewrite,
+         Config({"\t\t\t\t\"a\"\t\"1\""})},
+        {"a lower-case cm before CM", Config({"\t\t\t\t\"cm\"\t\t\"8.8.8.8:1\"", kOldCm}),
+         Change::kPin, Outcome::kRewrite,
+         Config({"\t\t\t\t\"cm\"\t\t\"" + kEndpoints + "\"", kNewCm})},
+        {"an unquoted CM key", Config({"\t\t\t\tCM\t\t\"9.9.9.9:27017\""}), Change::kPin,
+         Outcome::kRewrite, Config({"\t\t\t\tCM\t\t\"" + kEndpoints + "\""})},
+        {"a CM key behind a byte that leads a two-byte character",
+         Config({kOldCm, "\t\t\t\t\"k\"\t\xB0\"CM\"\t\"v\""}), Change::kPin, Outcome::kRewrite,
+         Config({kNewCm, "\t\t\t\t\"k\"\t\xB0\"CM\"\t\"" + kEndpoints + "\""})},
+        {"a CM pair among others on its line, unpin",
+         Config({"\t\t\t\t\"a\"\t\"1\"\t\"CM\"\t\"9\"\t\"b\"\t\"2\""}), Change::kUnpin,
+         Outcome::kRewrite, Config({"\t\t\t\t\"a\"\t\"1\"\t\t\"b\"\t\"2\""})},
+        {"tokens that would run together, unpin", Config({"\t\t\t\ta b\"CM\" \"9\"c d"}),
+         Change::kUnpin, Outcome::kRewrite, Config({"\t\t\t\ta b c d"})},
+        {"a comment after a host key's brace",
+         Config({kOldCm, "\t\t\t\t" + kHostKey, "\t\t\t\t{ // pinged", "\t\t\t\t}"}), Change::kPin,
+         Outcome::kRewrite,
+         Config({kNewCm, "\t\t\t\t\t" + kHost, "\t\t\t\t{ // pinged", "\t\t\t\t}"})},
+        {"a host key with its braces on its line",
+         Config({kOldCm, "\t\t\t\t" + kHostKey + " { \"LastPingTimestamp\" \"0\" }"}), Change::kPin,
+         Outcome::kRewrite,
+         Config({kNewCm, "\t\t\t\t" + kHost + " { \"LastPingTimestamp\" \"0\" }"})},
+        {"a host key with its braces on its line, no host text",
+         Config({kOldCm, "\t\t\t\t" + kHostKey + " { \"LastPingTimestamp\" \"0\" }"}),
+         Change::kPinWithoutHost, Outcome::kRewrite,
+         Config({kNewCm, "\t\t\t\t" + kHostKey + " { \"LastPingTimestamp\" \"0\" }"})},
+        {"a host key right before its condition",
+         Config({kOldCm, "\t\t\t\t" + kHostKey + "[$WIN32]", "\t\t\t\t{", "\t\t\t\t}"}),
+         Change::kPin, Outcome::kRewrite,
+         Config({kNewCm, "\t\t\t\t" + kHost + " [$WIN32]", "\t\t\t\t{", "\t\t\t\t}"})},
+        {"a host block with its brace on its line, unpin",
+         Config({"\t\t\t\t\"a\"\t\"1\"", "\t\t\t\t" + kHostKey + " {",
+                 "\t\t\t\t\t\"LastPingTimestamp\"\t\t\"0\"", "\t\t\t\t}", "\t\t\t\t\"b\"\t\"2\""}),
+         Change::kUnpin, Outcome::kRewrite,
+         Config({"\t\t\t\t\"a\"\t\"1\"", "\t\t\t\t\"b\"\t\"2\""})},
+        {"a host block cut short, unpin",
+         Cut(Config({"\t\t\t\t\"a\"\t\"1\"", "\t\t\t\t" + kHostKey, "\t\t\t\t{",
+                     "\t\t\t\t\t\"x\"\t\"1\""})),
+         Change::kUnpin, Outcome::kRewrite, Cut(Config({"\t\t\t\t\"a\"\t\"1\""}))},
+
+        // What is never written.
+        {"the root key a host name, unpin",
+         "\"cm1-sgp1.cm.steampowered.com:443\"\n{\n\t\"a\"\t\"1\"\n}\n", Change::kUnpin,
          Outcome::kUnsafeShape, ""},
-        {"a host key behind a lead byte",
-         Config({"\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"",
-                 "\t\t\t\t\"k\"\t\"v\"\t\"x\xB0.cm.steampowered.com:1\"", "\t\t\t\t{",
-                 "\t\t\t\t}"}),
+        {"the root key a host name, unpin, behind a NUL",
+         "\"cm1-sgp1.cm.steampowered.com:443\"\n{\n\t\"a\"\t\"1\"\n}\n\0"s, Change::kUnpin,
+         Outcome::kUnsafeShape, ""},
+        {"a root pair CM, unpin", "\"CM\"\t\"x\"\n", Change::kUnpin, Outcome::kUnsafeShape, ""},
+        {"a host block broken off by text that does not read, unpin",
+         Config({"\t\t\t\t" + kHostKey, "\t\t\t\t{", "\t\t\t\t\t{"}), Change::kUnpin,
          Outcome::kUnsafeShape, ""},
     };
-    ExpectPlans(cases, Pin());
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const ConfigPlan plan = Plan(s.in, ChangeFor(s.change));
+        EXPECT_EQ(plan.outcome, s.outcome);
+        EXPECT_EQ(plan.bytes, s.outcome == Outcome::kRewrite ? s.out : "");
+        if (plan.outcome == Outcome::kRewrite) {
+            EXPECT_EQ(Plan(plan.bytes, ChangeFor(s.change)).bytes, plan.bytes) << "not idempotent";
+        }
+    }
 }
 
-TEST(PlanConfigRewrite, AcceptsWhatSteamWrites) {
+// Steam's own file, pinned and unpinned: the bytes are the ones written before the
+// rewrite read tokens, down to the last byte.
+TEST(PlanConfigRewrite, KeepsTheBytesOfSteamsOwnFile) {
     const std::string config = testfiles::ReadFixture("steam", "config.vdf");
-    const ConfigPlan pin = Plan(config, Pin());
-    EXPECT_EQ(pin.outcome, Outcome::kRewrite);
-    EXPECT_EQ(pin.bytes, RewriteConfigText(config, kEndpoints, &kHost, kPattern));
-    // Without host text the host keys stay as they are.
+    const std::string unpinned = testfiles::ReadFixture("steam", "config.unpinned.vdf");
+    ASSERT_FALSE(config.empty());
+    ConfigChange hongKong;
+    hongKong.endpoints =
+        "153.254.86.142:27017;153.254.86.142:27018;153.254.86.142:27019;"
+        "153.254.86.179:27017;153.254.86.179:27018;153.254.86.179:27019";
+    hongKong.hostText = GbkText("cm2-hkg1.cm.steampowered.com:27017");
+    const ConfigPlan pin = Plan(config, hongKong);
+    ASSERT_EQ(pin.outcome, Outcome::kRewrite);
+    EXPECT_EQ(pin.bytes, testfiles::ReadFixture("steam", "config.hongkong.vdf"));
+
     const ConfigPlan noHost = Plan(config, Pin(false));
-    EXPECT_EQ(noHost.outcome, Outcome::kRewrite);
-    EXPECT_EQ(noHost.bytes, RewriteConfigText(config, kEndpoints, nullptr, kPattern));
-    EXPECT_NE(noHost.bytes.find("\"cm4-sgp1.cm.steampowered.com:27022\""), std::string::npos);
+    EXPECT_EQ(noHost.bytes, linerules::Pin(config, kEndpoints, nullptr, kPattern));
+    EXPECT_NE(noHost.bytes.find(kHostKey), std::string::npos);
 
-    const ConfigPlan unpin = Plan(config, Unpin(), ConfigFileRole::kPendingCopy);
-    EXPECT_EQ(unpin.outcome, Outcome::kRewrite);
-    EXPECT_EQ(unpin.bytes, testfiles::ReadFixture("steam", "config.unpinned.vdf"));
+    EXPECT_EQ(Plan(config, Unpin(), ConfigFileRole::kPendingCopy).bytes, unpinned);
+    EXPECT_EQ(Plan(pin.bytes, Unpin()).bytes, unpinned);
+    EXPECT_EQ(Plan(unpinned, Unpin()).bytes, unpinned);
 
-    // Comments, conditions away from the changed lines, escapes and unquoted tokens
-    // are kept; a CR LF file too.
-    const std::string odd =
-        Config({"\t\t\t\t// Steam's own comment", "\t\t\t\t\"CM\"\t\t\"9.9.9.9:27017\"",
-                "\t\t\t\t\"Path\"\t\t\"D:\\\\Games\\\\\\\"x\\\"\"", "\t\t\t\tbare\t\tvalue",
-                "\t\t\t\t\"Mac\"\t\t\"1\"\t[$OSX]", "\t\t\t\t\"cm1-a.cm.steampowered.com:1\"",
-                "\t\t\t\t{", "\t\t\t\t}"},
-               "\r\n");
-    EXPECT_EQ(Plan(odd, Pin()).outcome, Outcome::kRewrite);
-    EXPECT_EQ(Plan(odd, Unpin()).outcome, Outcome::kRewrite);
+    // The same with CR LF line ends: the changed lines end in LF alone.
+    std::string crlf;
+    for (const char c : config) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    EXPECT_EQ(Plan(crlf, Pin()).bytes, linerules::Pin(crlf, kEndpoints, &kHost, kPattern));
+    EXPECT_EQ(Plan(crlf, Unpin()).bytes, linerules::Unpin(crlf, kPattern));
+}
+
+// A config.vdf in Steam's layout with random contents where the line rule was
+// right: CM pairs and host keys alone on their lines, one CM pair first in the
+// Steam block, other pairs, blocks and comments around them, LF or CR LF.
+class LayoutConfig {
+  public:
+    explicit LayoutConfig(unsigned seed) : random_(seed) {}
+
+    std::string Make() {
+        newline_ = Pick(2) ? "\n" : "\r\n";
+        text_.clear();
+        Line(0, "\"InstallConfigStore\"");
+        Line(0, "{");
+        Nodes(1, 1);
+        Line(1, "\"Software\"");
+        Line(1, "{");
+        Line(2, "\"Valve\"");
+        Line(2, "{");
+        Line(3, "\"Steam\"");
+        Line(3, "{");
+        Nodes(4, 1);
+        Line(4, "\"CM\"\t\t\"9.9.9.9:27017\"");
+        Nodes(4, 3);
+        Line(3, "}");
+        Line(2, "}");
+        Line(1, "}");
+        Nodes(1, 2);
+        Line(0, "}");
+        return text_;
+    }
+
+  private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    void Line(int depth, const std::string& line) {
+        text_ += std::string(depth, '\t') + line + newline_;
+    }
+
+    void Nodes(int depth, int most) {
+        for (int n = Pick(most + 1); n > 0; --n) {
+            switch (Pick(depth > 6 ? 4 : 6)) {
+                case 0:
+                    Line(depth, "\"LastPlayed\"\t\t\"1616331884\"");
+                    break;
+                case 1:
+                    Line(depth, "\"CM\"\t\t\"8.8.8.8:1\"");
+                    break;
+                case 2:
+                    Line(depth, "// a comment");
+                    break;
+                case 3:
+                    Line(depth, "\"name\"\t\t\"\xE6\xB8\xB8\xE6\x88\x8F\"");
+                    break;
+                default: {
+                    const bool host = Pick(2);
+                    Line(depth, host ? "\"cm" + std::to_string(Pick(9)) +
+                                           "-sgp1.cm.steampowered.com:" +
+                                           std::to_string(27017 + Pick(5)) + "\""
+                                     : "\"apps\"");
+                    Line(depth, "{");
+                    Nodes(depth + 1, 3);
+                    Line(depth, "}");
+                }
+            }
+        }
+    }
+
+    std::mt19937 random_;
+    std::string newline_;
+    std::string text_;
+};
+
+TEST(PlanConfigRewrite, KeepsTheLineRulesBytesWhereItWasRight) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        const std::string config = LayoutConfig(seed).Make();
+        SCOPED_TRACE(config);
+        EXPECT_EQ(Plan(config, Pin()).bytes, linerules::Pin(config, kEndpoints, &kHost, kPattern));
+        EXPECT_EQ(Plan(config, Pin(false)).bytes,
+                  linerules::Pin(config, kEndpoints, nullptr, kPattern));
+        EXPECT_EQ(Plan(config, Unpin()).bytes, linerules::Unpin(config, kPattern));
+    }
 }
 
 }  // namespace

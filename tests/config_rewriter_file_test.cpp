@@ -180,20 +180,28 @@ TEST_F(ConfigRewriterFile, NoPlaceForTheCmLine) {
     EXPECT_EQ(ReadBytes(main), noBlock);
 }
 
-// A file the line rule would damage keeps its bytes and its read-only attribute,
-// and the user is told, for a pin and for an unpin.
+// A rewrite the check refuses keeps the file's bytes and its read-only attribute,
+// and the user is told: an unpin that would take the root key away, and a pin whose
+// endpoints would not read back as one value.
 TEST_F(ConfigRewriterFile, ShapeItDoesNotRewriteIsLeftAsItWas) {
-    const std::string oneLine =
+    const std::string hostRoot = "\"cm1-sgp1.cm.steampowered.com:443\"\n{\n\t\"a\"\t\"1\"\n}\n";
+    const std::string config =
         "\"InstallConfigStore\" { \"Software\" { \"Valve\" { \"Steam\" { \"CM\" \"1.1.1.1:27017\" "
         "\"a\" \"1\" } } } }\n";
+    ConfigChange quote = PinTo(kHongKong);
+    quote.endpoints += "\"";
     const platform::Path path = folder_.File("config.vdf");
-    for (const ConfigChange& change : {PinTo(kHongKong), kUnpin}) {
+    const struct {
+        std::string bytes;
+        ConfigChange change;
+    } cases[] = {{hostRoot, kUnpin}, {config, quote}};
+    for (const auto& c : cases) {
         notifier_.shown.clear();
-        WriteBytes(path, oneLine);
+        WriteBytes(path, c.bytes);
         SetReadOnly(path);
-        EXPECT_EQ(Rewrite(path, change), RewriteResult::kUnsafeShape);
+        EXPECT_EQ(Rewrite(path, c.change), RewriteResult::kUnsafeShape);
         ExpectPinFailedShownOnce("配置文件的格式本程序不能安全改写,文件未改动.");
-        EXPECT_EQ(ReadBytes(path), oneLine);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
         EXPECT_TRUE(IsReadOnly(path));
         SetReadOnly(path, false);
     }

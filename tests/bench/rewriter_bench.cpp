@@ -1,6 +1,7 @@
-// How the config rewriter compares with merely copying the file: the line transforms
-// alone, the decision (transform and tree check), a plain read + write of the same
-// file, and the full rewrite in place, on a synthetic config.vdf of about 10 MB.
+// How the config rewriter compares with merely copying the file: the decision (edits
+// and check), a plain read + write of the same file, and the full rewrite in place,
+// on a synthetic config.vdf of about 10 MB; and the decision on files made to be
+// slow to read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -116,29 +117,9 @@ BenchFolder& Folder() {
     return folder;
 }
 
-void BM_Transform(benchmark::State& state) {
-    const std::string& text = Config();
-    const ConfigChange& change = HongKong();
-    for (auto _ : state) {
-        std::string out =
-            RewriteConfigText(text, change.endpoints, &*change.hostText, CmHostPattern());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-void BM_UnpinTransform(benchmark::State& state) {
-    const std::string& text = Config();
-    for (auto _ : state) {
-        std::string out = UnpinConfigText(text, CmHostPattern());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-// The decision as the file step makes it: the transform, then both texts read once
-// for the tree check. kind 0: pin, 1: unpin, 2: pin of a file without the CM pair
-// (the tree read whole to find the Steam block, the line inserted, then as a pin).
+// The decision as the file step makes it: the old text read once for the edits, the
+// new one built and read again where it changed. kind 0: pin, 1: unpin, 2: pin of a
+// file without the CM pair (the pair inserted into the Steam block).
 void BM_Plan(benchmark::State& state) {
     static const std::string withoutCm = SyntheticConfig(false);
     const std::string& text = state.range(0) == 2 ? withoutCm : Config();
@@ -193,28 +174,57 @@ void BM_StdioCopyNoFlush(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
 }
 
-// Read + transform + check + replace in place. From the second round on the file is
-// already rewritten; that costs the same, since the same lines match and are written.
-void BM_Rewrite(benchmark::State& state) {
-    const GbkText path = Folder().Path("rewritten.vdf");
-    filestore::ReplaceWholeFile(path, Config());
+// Read + decide + check + replace in place. From the second round on the file is
+// already rewritten; that costs the same, since the same tokens change and are
+// written. withCm false: the file has no CM pair, so every round inserts it into a
+// fresh copy of the file.
+void Rewrite(benchmark::State& state, bool withCm) {
+    static const std::string withoutCm = SyntheticConfig(false);
+    const std::string& text = withCm ? Config() : withoutCm;
+    const GbkText path = Folder().Path(withCm ? "rewritten.vdf" : "inserted.vdf");
+    filestore::ReplaceWholeFile(path, text);
     const ConfigRewriter rewriter([](unsigned) {});
     for (auto _ : state) {
+        if (!withCm) {
+            state.PauseTiming();
+            filestore::ReplaceWholeFile(path, text);
+            state.ResumeTiming();
+        }
         if (rewriter.Rewrite(path, HongKong(), ConfigFileRole::kMain).result !=
             RewriteResult::kRewritten) {
             state.SkipWithError("rewrite failed");
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Config().size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_Transform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnpinTransform)->Unit(benchmark::kMillisecond);
+void BM_Rewrite(benchmark::State& state) { Rewrite(state, true); }
+void BM_RewriteInsert(benchmark::State& state) { Rewrite(state, false); }
+
+// Files made to be slow to read, 10 MB each: kind 0 of "{", 1 of quotes, 2 of "//".
+// Each reads in one pass; none has a place for the pin.
+void BM_PlanHostile(benchmark::State& state) {
+    static const std::string shapes[] = {std::string(kTargetSize, '{'),
+                                         std::string(kTargetSize, '"'), [] {
+                                             std::string s;
+                                             while (s.size() < kTargetSize) s += "//";
+                                             return s;
+                                         }()};
+    const std::string& text = shapes[state.range(0)];
+    for (auto _ : state) {
+        ConfigPlan plan = PlanConfigRewrite(text, HongKong(), ConfigFileRole::kMain);
+        benchmark::DoNotOptimize(plan.bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_Plan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioCopyNoFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanHostile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
