@@ -118,7 +118,6 @@ struct Node {
     bool commentInside = false;  // a comment between its tokens
     KvToken value;               // a pair's value or a block's "{"
     KvReaderState beforeValue;
-    bool haveValue = false;
     KvToken valueCondition;
     bool haveValueCondition = false;
 };
@@ -130,57 +129,29 @@ class Planner {
 
     enum class Result { kEdits, kNoPlace, kUnsafe };
 
+    // Most of a file is keys and values that no rule looks at: the reader steps
+    // over them and stops at the tokens that may matter, and the nodes they start
+    // are read on token by token.
     Result Run() {
+        KvToken t = reader_.NextWanted(Wanted());
         for (;;) {
-            const KvReaderState before = reader_.State();
-            const KvToken t = reader_.Next();
-            if (!endSeen_ && t.begin >= reader_.ContentEnd()) {
-                endSeen_ = true;
-                endBefore_ = before;  // where the text ends: a missing final LF goes there
-            }
-            if (pendingPair_) {
-                if (t.role == KvRole::kValueCondition) {
-                    node_.valueCondition = t;
-                    node_.haveValueCondition = true;
-                    FinishPair();
-                    continue;
-                }
-                if (t.role != KvRole::kComment) FinishPair();
-            }
             switch (t.role) {
                 case KvRole::kKey:
-                    node_ = Node();
-                    node_.key = t;
-                    node_.beforeKey = before;
-                    break;
-                case KvRole::kKeyCondition:
-                    node_.keyCondition = t;
-                    node_.haveKeyCondition = true;
-                    break;
-                case KvRole::kValue:
-                    node_.value = t;
-                    node_.beforeValue = before;
-                    node_.haveValue = true;
-                    pendingPair_ = true;
-                    break;
-                case KvRole::kOpen:
-                    node_.value = t;
-                    node_.beforeValue = before;
-                    node_.haveValue = true;
-                    OpenBlock(t);
+                    t = ReadNode(t);
                     break;
                 case KvRole::kClose:
                     CloseBlock(t);
-                    break;
-                case KvRole::kComment:
-                    if (!node_.haveValue) node_.commentInside = true;
+                    t = reader_.NextWanted(Wanted());
                     break;
                 case KvRole::kTrailing:
                     trailing_ = true;
+                    t = reader_.NextWanted(Wanted());
                     break;
                 case KvRole::kEnd:
+                    endBefore_ = reader_.Before();
                     return Finish();
                 default:
+                    t = reader_.NextWanted(Wanted());
                     break;
             }
             if (unsafe_) return Result::kUnsafe;
@@ -193,8 +164,60 @@ class Planner {
   private:
     bool Removing() const { return removing_; }
 
+    // The tokens the rules may look at: the keys of the Steam block's path, keys as
+    // long as "CM" or as a host key, and the closes of the path's blocks and of a
+    // block being removed.
+    KvReader::Wanted Wanted() const {
+        KvReader::Wanted wanted;
+        const bool path = !pathFailed_ && level_ <= kSteamDepth + 1 && !steamClosed_;
+        wanted.maxKeyDepth = path && level_ <= kSteamDepth ? kSteamDepth : -1;
+        wanted.keyLength = kCmKey.size();
+        if (!x_.pattern.empty()) wanted.minKeyLength = x_.pattern.size();
+        wanted.maxCloseDepth = path ? kSteamDepth : -1;
+        if (removing_ && removed_.key.depth > wanted.maxCloseDepth) {
+            wanted.maxCloseDepth = removed_.key.depth;
+        }
+        return wanted;
+    }
+
+    // Reads the node that key starts up to its value or "{" (and a condition after
+    // the value); gives the token to go on with.
+    KvToken ReadNode(const KvToken& key) {
+        node_ = Node();
+        node_.key = key;
+        node_.beforeKey = reader_.Before();
+        KvToken t = reader_.Next();
+        for (;; t = reader_.Next()) {
+            if (t.role == KvRole::kComment) {
+                node_.commentInside = true;
+            } else if (t.role == KvRole::kKeyCondition) {
+                node_.keyCondition = t;
+                node_.haveKeyCondition = true;
+            } else {
+                break;
+            }
+        }
+        node_.value = t;
+        node_.beforeValue = reader_.Before();
+        if (t.role == KvRole::kOpen) {
+            OpenBlock(t);
+            return reader_.NextWanted(Wanted());
+        }
+        if (t.role != KvRole::kValue) return t;  // a key without a value
+        do {
+            t = reader_.Next();
+        } while (t.role == KvRole::kComment);
+        if (t.role == KvRole::kValueCondition) {
+            node_.valueCondition = t;
+            node_.haveValueCondition = true;
+            FinishPair();
+            return reader_.NextWanted(Wanted());
+        }
+        FinishPair();
+        return t;
+    }
+
     void FinishPair() {
-        pendingPair_ = false;
         const std::string_view key = node_.key.Text(text_);
         const steam::KvCondition accepted =
             Accepted(text_, node_.haveKeyCondition ? &node_.keyCondition : nullptr,
@@ -387,14 +410,12 @@ class Planner {
     KvReader reader_;
     std::vector<Edit> edits_;
 
-    Node node_;                 // the node being read
-    bool pendingPair_ = false;  // node_ is a pair that a value condition may still follow
-    bool removing_ = false;     // inside removed_, a block the unpin takes out
+    Node node_;              // the node being read
+    bool removing_ = false;  // inside removed_, a block the unpin takes out
     Node removed_;
     bool unsafe_ = false;
     bool trailing_ = false;
     bool anyCm_ = false;
-    bool endSeen_ = false;
     KvReaderState endBefore_;
 
     // The path to the Steam block: level_ blocks of it are open.

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace steam {
 namespace {
 
@@ -39,21 +43,57 @@ inline bool EndsUnquoted(char c) {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time where sixteen are left; config.vdf is mostly runs of TABs
+// and quoted text, so these two loops are most of the reading.
+std::size_t SkipBlanks(const char* p, std::size_t i, std::size_t n) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i four = _mm_set1_epi8(4);
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i control = _mm_sub_epi8(v, tab);  // TAB to CR become 0 to 4
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(control, four), control));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other) return i + static_cast<std::size_t>(__builtin_ctz(other));
+        i += 16;
+    }
+    while (i < n && ClassOf(p[i]) == kBlank) ++i;
+    return i;
+}
+
+std::size_t FindQuote(const char* p, std::size_t j, std::size_t n) {
+    const __m128i quote = _mm_set1_epi8('"');
+    while (j + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        if (hit) return j + static_cast<std::size_t>(__builtin_ctz(hit));
+        j += 16;
+    }
+    while (j < n && p[j] != '"') ++j;
+    return j;
+}
+#else
+std::size_t SkipBlanks(const char* p, std::size_t i, std::size_t n) {
+    while (i < n && ClassOf(p[i]) == kBlank) ++i;
+    return i;
+}
+
+std::size_t FindQuote(const char* p, std::size_t j, std::size_t n) {
+    const void* q = std::memchr(p + j, '"', n - j);
+    return q ? static_cast<std::size_t>(static_cast<const char*>(q) - p) : n;
+}
+#endif
+
 // The closing quote of the string whose opening quote is at open, or npos. A
 // backslash takes the byte after it, so a quote closes the string when the run of
 // backslashes right before it has even length.
 std::size_t ClosingQuote(const char* p, std::size_t open, std::size_t n) {
     std::size_t j = open + 1;
     for (;;) {
-        // Most strings are short: look a few bytes ahead before asking memchr.
-        const std::size_t stop = j + 16 < n ? j + 16 : n;
-        while (j < stop && p[j] != '"') ++j;
-        if (j == stop) {
-            if (j == n) return std::string_view::npos;
-            const void* q = std::memchr(p + j, '"', n - j);
-            if (!q) return std::string_view::npos;
-            j = static_cast<std::size_t>(static_cast<const char*>(q) - p);
-        }
+        j = FindQuote(p, j, n);
+        if (j == n) return std::string_view::npos;
         std::size_t run = 0;
         while (p[j - 1 - run] == '\\') ++run;
         if (run % 2 == 0) return j;
@@ -79,7 +119,7 @@ KvReader::KvReader(std::string_view bytes, const KvReaderState& state, std::size
                    std::size_t contentBegin)
     : bytes_(bytes), contentBegin_(contentBegin), contentEnd_(contentEnd), state_(state) {}
 
-KvToken KvReader::Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end) {
+inline KvToken KvReader::Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end) {
     KvToken token;
     token.kind = kind;
     token.role = role;
@@ -95,53 +135,53 @@ KvToken KvReader::Break(std::size_t at) {
     state_.trailing = at;
     state_.pos = at;
     state_.expect = KvReaderState::Expect::kClosing;
-    return Next();
+    return Closing();
 }
 
-KvToken KvReader::AddedClose() {
-    --state_.depth;
-    KvToken token;
-    token.kind = KvTokenKind::kClose;
-    token.role = KvRole::kClose;
-    token.begin = token.end = state_.trailing;
-    token.depth = state_.depth;
-    return token;
-}
-
-KvToken KvReader::Next() {
+// After the tree: the closes of the blocks left open, the trailing bytes, the end.
+KvToken KvReader::Closing() {
     using Expect = KvReaderState::Expect;
+    const std::size_t n = contentEnd_;
+    KvToken token;
+    token.begin = token.end = n;
+    if (state_.expect == Expect::kClosing) {
+        if (state_.depth > 0) {
+            --state_.depth;
+            token.kind = KvTokenKind::kClose;
+            token.role = KvRole::kClose;
+            token.begin = token.end = state_.trailing;
+            token.depth = state_.depth;
+            return token;
+        }
+        state_.expect = Expect::kTrailing;
+    }
+    if (state_.expect == Expect::kTrailing) {
+        state_.expect = Expect::kEnd;
+        const std::size_t i = SkipBlanks(bytes_.data(), state_.trailing, n);
+        if (i < n) return Token(KvTokenKind::kTrailing, KvRole::kTrailing, i, n);
+    }
+    state_.pos = n;
+    return token;  // kEnd
+}
+
+#if defined(__GNUC__)
+#define KV_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define KV_ALWAYS_INLINE inline
+#endif
+
+KV_ALWAYS_INLINE KvToken KvReader::Read() {
+    using Expect = KvReaderState::Expect;
+    if (state_.expect >= Expect::kClosing) return Closing();
     const char* const p = bytes_.data();
     const std::size_t n = contentEnd_;
-    switch (state_.expect) {
-        case Expect::kEnd: {
-            KvToken end;
-            end.begin = end.end = n;
-            return end;
-        }
-        case Expect::kClosing:
-            if (state_.depth > 0) return AddedClose();
-            state_.expect = Expect::kTrailing;
-            [[fallthrough]];
-        case Expect::kTrailing: {
-            std::size_t i = state_.trailing;
-            while (i < n && ClassOf(p[i]) == kBlank) ++i;
-            state_.expect = Expect::kEnd;
-            if (i == n) return Next();
-            state_.depth = 0;
-            return Token(KvTokenKind::kTrailing, KvRole::kTrailing, i, n);
-        }
-        default:
-            break;
-    }
-
-    std::size_t i = state_.pos;
-    while (i < n && ClassOf(p[i]) == kBlank) ++i;
+    const std::size_t i = SkipBlanks(p, state_.pos, n);
     if (i == n) {
         // The text ends: blocks left open are closed here.
         state_.pos = n;
         state_.trailing = n;
         state_.expect = Expect::kClosing;
-        return Next();
+        return Closing();
     }
 
     KvTokenKind kind;
@@ -236,6 +276,55 @@ KvToken KvReader::Next() {
             return Token(kind, KvRole::kValue, i, end);
         default:
             return Break(i);
+    }
+}
+
+KvToken KvReader::Next() {
+    before_ = state_;
+    return Read();
+}
+
+KvToken KvReader::NextWanted(const Wanted& wanted) {
+    for (;;) {
+        // The state field by field: a copy of the whole, just written field by
+        // field, would stall on every token.
+        const std::size_t pos = state_.pos;
+        const std::size_t trailing = state_.trailing;
+        const int depth = state_.depth;
+        const KvReaderState::Expect expect = state_.expect;
+        const bool rootRead = state_.rootRead;
+        const KvToken t = Read();
+        bool want;
+        switch (t.role) {
+            case KvRole::kKey: {
+                const std::size_t length = t.end - t.begin;  // quotes included
+                const std::size_t text = t.kind == KvTokenKind::kQuoted ? length - 2 : length;
+                want = t.depth <= wanted.maxKeyDepth || text == wanted.keyLength ||
+                       text >= wanted.minKeyLength;
+                break;
+            }
+            case KvRole::kClose:
+                want = t.depth <= wanted.maxCloseDepth;
+                break;
+            case KvRole::kValue:
+            case KvRole::kOpen:
+            case KvRole::kComment:
+            case KvRole::kKeyCondition:
+            case KvRole::kValueCondition:
+            case KvRole::kDirective:
+                want = false;
+                break;
+            default:
+                want = true;
+        }
+        if (want) {
+            before_.pos = pos;
+            before_.trailing = trailing;
+            before_.depth = depth;
+            before_.expect = expect;
+            before_.rootRead = rootRead;
+            return t;
+        }
     }
 }
 

@@ -71,11 +71,11 @@ struct KvReaderState {
         kTrailing,      // the trailing bytes, then kEnd
         kEnd,
     };
-    std::size_t pos = 0;  // the next byte to read
-    Expect expect = Expect::kKey;
-    int depth = 0;
-    bool rootRead = false;     // the root key has been read: a key at depth 0 ends the tree
+    std::size_t pos = 0;       // the next byte to read
     std::size_t trailing = 0;  // kClosing, kTrailing: where the trailing bytes start
+    int depth = 0;
+    Expect expect = Expect::kKey;
+    bool rootRead = false;  // the root key has been read: a key at depth 0 ends the tree
 
     bool SameReading(const KvReaderState& o) const {
         return expect == o.expect && depth == o.depth && rootRead == o.rootRead;
@@ -105,19 +105,35 @@ class KvReader {
     // The next token; kEnd repeats once reached.
     KvToken Next();
 
+    // What NextWanted stops at: keys at most maxKeyDepth deep or of the lengths
+    // given, closes at most maxCloseDepth deep, trailing bytes and the end.
+    struct Wanted {
+        int maxKeyDepth = -1;
+        std::size_t keyLength = 0;  // keys of exactly this length (0: none)
+        std::size_t minKeyLength = static_cast<std::size_t>(-1);  // and of at least this
+        int maxCloseDepth = -1;
+    };
+    // The next token that wanted asks for: the same as calling Next until one comes,
+    // in one tight loop, for a caller that cares about few of a file's tokens.
+    KvToken NextWanted(const Wanted& wanted);
+
+    // How the reading stood before the token Next or NextWanted gave last, and now.
+    const KvReaderState& Before() const { return before_; }
     const KvReaderState& State() const { return state_; }
     std::size_t ContentBegin() const { return contentBegin_; }  // after a byte-order mark
     std::size_t ContentEnd() const { return contentEnd_; }      // the first NUL, or the size
 
   private:
+    KvToken Read();
     KvToken Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end);
     KvToken Break(std::size_t at);
-    KvToken AddedClose();
+    KvToken Closing();
 
     std::string_view bytes_;
     std::size_t contentBegin_ = 0;
     std::size_t contentEnd_ = 0;
     KvReaderState state_;
+    KvReaderState before_;
 };
 
 // Whether two keys are equal to Steam: bytes compared with ASCII letters folded.
