@@ -159,6 +159,10 @@ class Planner {
     }
 
     std::vector<Edit>& Edits() { return edits_; }
+    // The value of the Steam block's first CM child, when that is a pair.
+    std::optional<std::string_view> SteamCmValue() const {
+        return steamHasCmPair_ ? std::optional<std::string_view>(steamCmValue_) : std::nullopt;
+    }
     const KvReader& Reader() const { return reader_; }
 
   private:
@@ -232,6 +236,7 @@ class Planner {
         if (InSteamBlock(node_.key) && !steamCmDecided_ && accepted != steam::KvCondition::kFalse) {
             steamCmDecided_ = true;
             steamHasCmPair_ = true;
+            steamCmValue_ = node_.value.Text(text_);
         }
         anyCm_ = true;
         if (Removing()) return;
@@ -425,6 +430,7 @@ class Planner {
     bool steamClosed_ = false;
     bool steamCmDecided_ = false;  // its first CM child, as Windows reads it, was seen
     bool steamHasCmPair_ = false;  // ... and is a pair
+    std::string_view steamCmValue_;
     std::size_t insertAt_ = 0;
     std::string insertText_;
     KvReaderState insertBefore_;
@@ -719,4 +725,12 @@ RewriteOutcome ConfigRewriter::Rewrite(const platform::Path& path, const ConfigC
     }
     outcome.result = RewriteResult::kRewritten;
     return outcome;
+}
+
+std::optional<std::string_view> SteamCmValue(std::string_view bytes) {
+    Intent x;  // a pin: the reading that finds the Steam block's CM pair
+    x.pattern = CmHostPattern();
+    Planner planner(bytes, x);
+    planner.Run();
+    return planner.SteamCmValue();
 }

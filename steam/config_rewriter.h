@@ -77,6 +77,11 @@ struct ConfigPlan {
 ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const ConfigChange& change,
                              ConfigFileRole role);
 
+// The CM value Steam reads from a config.vdf's bytes: the value (without quotes,
+// escapes as written) of the first CM child of the Steam block Windows reads, found
+// as PlanConfigRewrite finds it, when that child is a pair; else none.
+std::optional<std::string_view> SteamCmValue(std::string_view bytes);
+
 // How long a config file held by another program (a virus scanner, a sync tool)
 // is waited for before the write fails: the sum of the waits between attempts.
 inline constexpr unsigned kBriefLockWindowMs = 2000;

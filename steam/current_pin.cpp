@@ -8,24 +8,10 @@
 #include "settings/gbk_text.h"
 #include "settings/server_catalogue.h"
 #include "steam/cm_endpoints.h"
+#include "steam/config_rewriter.h"
 
 namespace steam {
 namespace {
-
-// The value of line when its key is "CM". LF, CR and the quote are ASCII bytes that
-// are never the trail byte of a CP936 character or part of a UTF-8 sequence, so
-// plain byte searches find them in either encoding.
-std::optional<std::string_view> CmValueOfLine(std::string_view line) {
-    std::size_t p = 0;
-    while (p < line.size() && gbk::IsSpaceOrTab(line[p])) ++p;
-    if (line.compare(p, kCmKeyMarker.size(), kCmKeyMarker) != 0) return std::nullopt;
-    p += kCmKeyMarker.size();
-    while (p < line.size() && gbk::IsSpaceOrTab(line[p])) ++p;
-    if (p >= line.size() || line[p] != '"') return std::nullopt;
-    const std::size_t close = line.find('"', p + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return line.substr(p + 1, close - p - 1);
-}
 
 std::vector<std::string_view> SortedSet(std::string_view list) {
     std::vector<std::string_view> items = SplitEndpointList(list);
@@ -37,16 +23,7 @@ std::vector<std::string_view> SortedSet(std::string_view list) {
 }  // namespace
 
 std::optional<std::string_view> FindCmValue(std::string_view configBytes) {
-    std::size_t start = 0;
-    while (start < configBytes.size()) {
-        const std::size_t lf = configBytes.find('\n', start);
-        const std::size_t end = lf == std::string_view::npos ? configBytes.size() : lf;
-        if (const auto value = CmValueOfLine(configBytes.substr(start, end - start))) {
-            return value;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
+    return SteamCmValue(configBytes);
 }
 
 std::optional<GbkText> FindPinnedRegion(std::string_view configBytes,

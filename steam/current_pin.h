@@ -1,5 +1,5 @@
 // Which region Steam is pinned to right now: the region whose catalogue endpoint
-// list is the endpoint list of the "CM" line in Steam's config.vdf.
+// list is the endpoint list of the "CM" pair that Steam reads from its config.vdf.
 #pragma once
 
 #include <optional>
@@ -11,11 +11,10 @@
 
 namespace steam {
 
-// The value of the first line of configBytes whose key is "CM": optional spaces and
-// TABs, the four bytes "CM" with its quotes, optional spaces or TABs, then a quoted value
-// (returned without its quotes; the rest of the line, a CR included, does not
-// matter). Lines end at LF. None when no line has that shape; keys such as
-// "CMWebSocket" or "cm" are other keys. Steam writes the key once, in its Steam block.
+// The CM value Steam reads: SteamCmValue, the value of the first CM pair (key in
+// any letter case) of the Steam block, read as the rewrite reads the file. None
+// when the block has none; a "CM" in a comment, in a value or outside the block,
+// and keys such as "CMWebSocket", do not count.
 std::optional<std::string_view> FindCmValue(std::string_view configBytes);
 
 // The name of the catalogue region whose endpoint list equals

@@ -1,5 +1,5 @@
-// The current pin: the region whose endpoint list is the CM line of config.vdf,
-// compared as sets, and the file read around it.
+// The current pin: the region whose endpoint list is the CM pair Steam reads from
+// config.vdf, compared as sets, and the file read around it.
 #include "steam/current_pin.h"
 
 #include <gtest/gtest.h>
@@ -101,12 +101,19 @@ TEST(CurrentPin, ListVariants) {
          Config(CmLine(Join({hk[0], hk[1], hk[2], hk[3], hk[4]}) + ";153.254.86.179:27020")),
          false},
         {"CR LF line ends", Config(CmLine(Join(hk)), "\r\n"), true},
-        {"no line end after it", Config("") + CmLine(Join(hk)), true},
+        {"at the text's end, without its braces",
+         Config(CmLine(Join(hk))).substr(0, Config(CmLine(Join(hk))).find("\n\t\t\t\t\"CMW")),
+         true},
+        {"after the tree, where Steam does not read", Config("") + CmLine(Join(hk)), false},
+        {"commented out", Config("\t\t\t\t// \"CM\"\t\t\"" + Join(hk) + "\""), false},
+        {"under a condition false on Windows, before the one Steam reads",
+         Config(CmLine(tokyoFirst) + " [$OSX]\n" + CmLine(Join(hk))), true},
         {"spaces around the key", Config("  \"CM\" \"" + Join(hk) + "\"  // comment"), true},
         {"no CM line", Config(""), false},
         {"empty value", Config(CmLine("")), false},
         {"value without its closing quote", Config("\t\t\t\t\"CM\"\t\t\"" + Join(hk)), false},
-        {"lower-case key", Config("\t\t\t\t\"cm\"\t\t\"" + Join(hk) + "\""), false},
+        {"lower-case key, as Steam finds it", Config("\t\t\t\t\"cm\"\t\t\"" + Join(hk) + "\""),
+         true},
         {"a longer key", Config("\t\t\t\t\"CMs\"\t\t\"" + Join(hk) + "\""), false},
         {"key not first on its line", Config("\t\t\t\t\"X\" \"CM\"\t\t\"" + Join(hk) + "\""),
          false},
