@@ -202,14 +202,23 @@ void Rewrite(benchmark::State& state, bool withCm) {
 void BM_Rewrite(benchmark::State& state) { Rewrite(state, true); }
 void BM_RewriteInsert(benchmark::State& state) { Rewrite(state, false); }
 
-// Files made to be slow to read, 10 MB each: kind 0 of "{", 1 of quotes, 2 of "//".
-// Each reads in one pass; none has a place for the pin.
+// Files made to be slow to read, 10 MB each: kind 0 of "{", 1 of quotes, 2 of "//",
+// and 3 a block of nothing but CM pairs, every one of which a pin changes. The
+// first three have no place for the pin.
 void BM_PlanHostile(benchmark::State& state) {
     static const std::string shapes[] = {std::string(kTargetSize, '{'),
-                                         std::string(kTargetSize, '"'), [] {
+                                         std::string(kTargetSize, '"'),
+                                         [] {
                                              std::string s;
                                              while (s.size() < kTargetSize) s += "//";
                                              return s;
+                                         }(),
+                                         [] {
+                                             std::string s = "\"a\"\n{\n";
+                                             while (s.size() < kTargetSize) {
+                                                 s += "\t\"CM\"\t\"1\" \"cm\" \"2\"\n";
+                                             }
+                                             return s + "}\n";
                                          }()};
     const std::string& text = shapes[state.range(0)];
     for (auto _ : state) {
@@ -224,7 +233,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioCopyNoFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteInsert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanHostile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanHostile)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
