@@ -6,8 +6,9 @@ check of what users get. Called by scripts/package and scripts/test.
                          --time EPOCH --out DIR
       writes DIR/Varnock-V-win32.zip (Varnock.exe, LICENSE, 使用说明.txt) and
       DIR/Varnock.exe
-  release_files.py check --zip ZIP --exe EXE --version V
-      exits non-zero, naming each fault, unless the zip is as make writes it
+  release_files.py check --zip ZIP --exe EXE --version V --signed yes|no
+      exits non-zero, naming each fault, unless the zip is as make writes it and
+      EXE (the zip's copy too) carries an Authenticode signature or none, as told
 """
 import argparse
 import os
@@ -49,6 +50,25 @@ def zip_time(epoch):
     """A zip entry time (no time zone, two-second steps) from a Unix time, in UTC."""
     stamp = time.gmtime(max(int(epoch), 315532800))  # zip times start in 1980
     return stamp[:6]
+
+
+def certificate_table(exe):
+    """(offset, size) of a PE file's certificate table, where Authenticode keeps
+    its signature; (0, 0) when there is none; None when it is not a PE file."""
+    if len(exe) < 0x40 or exe[:2] != b"MZ":
+        return None
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    if exe[pe:pe + 4] != b"PE\0\0" or len(exe) < pe + 24 + 2:
+        return None
+    optional = pe + 24
+    magic = struct.unpack_from("<H", exe, optional)[0]
+    directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, 0)
+    if directories == optional or len(exe) < directories + 5 * 8:
+        return None
+    count = struct.unpack_from("<I", exe, directories - 4)[0]
+    if count < 5:
+        return (0, 0)
+    return struct.unpack_from("<II", exe, directories + 4 * 8)
 
 
 def make(args):
@@ -111,6 +131,14 @@ def check(args):
 
     if contents.get("Varnock.exe") != exe:
         faults.append("Varnock.exe in the zip differs from %s" % args.exe)
+    table = certificate_table(exe)
+    if table is None:
+        faults.append("%s is not a PE file" % args.exe)
+    elif args.signed == "yes" and (table[1] == 0 or sum(table) != len(exe)):
+        faults.append("%s has no signature at its end (certificate table %r of %d bytes)"
+                      % (args.exe, table, len(exe)))
+    elif args.signed == "no" and table != (0, 0):
+        faults.append("%s has a certificate table %r, but it was not signed" % (args.exe, table))
 
     license_text = contents.get("LICENSE", b"")
     if not license_text.startswith(b"MIT License") or COPYRIGHT.encode() not in license_text:
@@ -145,6 +173,7 @@ def main():
     c = sub.add_parser("check")
     for option in ("--zip", "--exe", "--version"):
         c.add_argument(option, required=True)
+    c.add_argument("--signed", required=True, choices=("yes", "no"))
     args = parser.parse_args()
     if args.command == "make":
         make(args)
