@@ -331,9 +331,14 @@ class Planner {
         if (j < end && text_[j] == '\n') {
             insertAt_ = j + 1;
             insertText_ = CmLine("\"CM\"", x_.endpoints);
-        } else {
-            insertAt_ = j == end ? end : open.end;
+        } else if (j == end) {
+            insertAt_ = end;
             insertText_ = "\n" + CmLine("\"CM\"", x_.endpoints);
+        } else {
+            // More follows on the brace's line: the pair goes in right after the brace,
+            // on that line too, so that a second pin finds every token where it was.
+            insertAt_ = open.end;
+            insertText_.assign(" \"CM\" \"").append(x_.endpoints).append("\"");
         }
     }
 

@@ -55,7 +55,8 @@ struct ConfigPlan {
 // (keys as Steam finds them: the first match at each level, ASCII case folded,
 // blocks under a condition false on Windows passed over) has no CM pair as its
 // first CM child, the line TAB*4 "CM" TAB*2 "<endpoints>" LF goes in as its first
-// child, on the line after its "{" (after a comment there). With no such block and
+// child, on the line after its "{" (after a comment there); where more follows the
+// "{" on its line, the pair goes in right after it: { "CM" "<endpoints>" ... With no such block and
 // no CM pair anywhere: kNoPlaceForPin. A missing config.vdf, or one whose text is
 // empty or blank, becomes the fresh tree
 //   "InstallConfigStore" { "Software" { "Valve" { "Steam" { "CM" "<endpoints>" } } } }

@@ -294,7 +294,7 @@ TEST(PlanConfigRewrite, ChangesWhatSteamReadsAndNothingElse) {
                      kCmLine)},
         {"more on the brace line", Replaced(steam, "\t\t\t{\n", "\t\t\t{ \"k\" \"1\"\n"),
          Change::kPin, Outcome::kRewrite,
-         Replaced(steam, "\t\t\t{\n", "\t\t\t{\n" + kCmLine + " \"k\" \"1\"\n")},
+         Replaced(steam, "\t\t\t{\n", "\t\t\t{ \"CM\" \"" + kEndpoints + "\" \"k\" \"1\"\n")},
         {"a condition that holds on Windows", Replaced(steam, "\"Steam\"", "\"Steam\" [$WIN32]"),
          Change::kPin, Outcome::kRewrite,
          InsertAfter(Replaced(steam, "\"Steam\"", "\"Steam\" [$WIN32]"), "\t\t\t{\n", kCmLine)},
