@@ -314,6 +314,7 @@ LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 MarkDefault(reinterpret_cast<HWND>(lp));
                 return 0;
             }
+            if (HIWORD(wp) != BN_CLICKED) return 0;  // the other notifications of BS_NOTIFY
             if (LOWORD(wp) == IDOK || LOWORD(wp) == IDYES) Finish(0);
             if (LOWORD(wp) == IDNO || LOWORD(wp) == IDCANCEL) Finish(1);
             return 0;
