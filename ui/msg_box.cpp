@@ -394,10 +394,16 @@ int MsgBoxWindow::RunModal(HWND root, unsigned style) {
 
     ShowWindow(box, SW_SHOWNORMAL);
     SetForegroundWindow(box);
-    SetFocus(DefaultButton());
+    HWND focus = DefaultButton();
+    SetFocus(focus);
     // What the system's message box tells screen readers as it appears: a dialog
     // has started (they read its title and text), and the focus is on its button.
+    // Windows raises the focus event for SetFocus itself, Wine does not: a screen
+    // reader takes a repeat for the object that already has the focus as nothing new.
     NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, box, OBJID_WINDOW, CHILDID_SELF);
+    if (focus && GetFocus() == focus) {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, focus, OBJID_CLIENT, CHILDID_SELF);
+    }
     if (icon_) MessageBeep(style & MB_ICONMASK);
 
     MSG msg;

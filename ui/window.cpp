@@ -343,6 +343,14 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_ACTIVATE:
         case WM_SETFOCUS:
             return OnFocusMessage(msg, wp);
+        // Minimising (wParam: SC_MINIMIZE, from the system menu or the taskbar): the
+        // focused control is what the restore gives the focus back to.
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == SC_MINIMIZE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) lastFocus = focus;
+            }
+            break;
         // The title changed (lParam: text): repaint the strip.
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
