@@ -57,6 +57,11 @@ if(WIN32)
     test_config_without_a_steam_block_is_left_and_said
     test_user_region_and_a_replaced_list
     test_about_menu_and_escape
+    test_keyboard_alone_does_everything
+    test_yes_pins_a_region_that_did_not_answer
+    test_no_question_when_no_region_answered
+    test_screen_readers_find_every_control_by_name
+    test_minimise_from_the_system_menu
     test_about_item_shows_the_version
     test_folders_named_outside_cp936
     test_dlls_planted_beside_the_program_are_not_loaded
