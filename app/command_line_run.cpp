@@ -40,6 +40,8 @@ class ShortcutHost : public steam::StartWorkflowHost {
           notifier_(nullptr) {}
 
     std::optional<steam::Region> SelectedRegion() override { return region_; }
+    // A shortcut's region is pinned as named, without a latency round.
+    bool RegionWentUnanswered(const steam::Region&) override { return false; }
     GbkText LaunchOptions() override { return options_; }
     void SaveLaunchOptions(const GbkText& options) override {
         ::SaveLaunchOptions(settings_, options);
@@ -66,10 +68,11 @@ GbkText ProgramName() {
     return wintext::Narrow(name.empty() ? L"Varnock.exe" : name);
 }
 
+// The usage text asked for, or after a usage error (its style then the error's).
 int ShowUsage(const GbkText& problem, const steam::RegionCatalogue& catalogue, const char* title,
               int code) {
     ui::MsgBox(nullptr, steam::UsageText(problem, catalogue, ProgramName()), title,
-               steam::kStyleInformation);
+               code == steam::kExitUsageError ? steam::kStyleError : steam::kStyleInformation);
     return code;
 }
 
@@ -164,7 +167,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
             const std::optional<std::size_t> fastest = MeasureFastestRegion(catalogue);
             if (!fastest) {
                 ui::MsgBox(nullptr, texts::kNoRegionAnswered, texts::kMeasureFailedTitle,
-                           steam::kStyleInformation);
+                           steam::kStyleWarning);
                 return steam::kExitRunFailed;
             }
             region = catalogue.Regions()[*fastest];

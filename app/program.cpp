@@ -54,6 +54,10 @@ std::optional<GbkText> Program::ReadPinnedRegion() const {
 
 std::optional<steam::Region> Program::SelectedRegion() { return window_.SelectedRegion(); }
 
+bool Program::RegionWentUnanswered(const steam::Region& region) {
+    return window_.RegionWentUnanswered(region);
+}
+
 GbkText Program::LaunchOptions() { return window_.LaunchOptionsBox().Text(); }
 
 void Program::SaveLaunchOptions(const GbkText& options) {

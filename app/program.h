@@ -31,6 +31,7 @@ class Program : public steam::StartWorkflowHost {
 
     // steam::StartWorkflowHost
     std::optional<steam::Region> SelectedRegion() override;
+    bool RegionWentUnanswered(const steam::Region& region) override;
     GbkText LaunchOptions() override;
     void SaveLaunchOptions(const GbkText& options) override;
     void SetBusy(bool busy) override;

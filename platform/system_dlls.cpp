@@ -22,6 +22,9 @@ constexpr wchar_t kComctl32[] = L"comctl32.dll";
 constexpr wchar_t kUxTheme[] = L"uxtheme.dll";
 constexpr wchar_t kShcore[] = L"shcore.dll";
 constexpr wchar_t kShell32[] = L"shell32.dll";
+constexpr wchar_t kOleAcc[] = L"oleacc.dll";
+constexpr wchar_t kOle32[] = L"ole32.dll";
+constexpr wchar_t kOleAut32[] = L"oleaut32.dll";
 
 // user32 is a KnownDLL and always loaded; only some of its functions may be missing.
 HMODULE User32() {
@@ -141,6 +144,30 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     using Fn = LPWSTR*(WINAPI*)(LPCWSTR, int*);
     static const auto fn = Lookup<Fn>(System32Module<kShell32>(), "CommandLineToArgvW");
     return CallOr(fn, static_cast<LPWSTR*>(nullptr), commandLine, count);
+}
+
+HRESULT CreateStdAccessibleObject(HWND hwnd, LONG objectId, REFIID riid, void** object) {
+    using Fn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+    static const auto fn = Lookup<Fn>(System32Module<kOleAcc>(), "CreateStdAccessibleObject");
+    return CallOr(fn, E_NOTIMPL, hwnd, objectId, riid, object);
+}
+
+LRESULT LresultFromObject(REFIID riid, WPARAM wp, LPUNKNOWN object) {
+    using Fn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+    static const auto fn = Lookup<Fn>(System32Module<kOleAcc>(), "LresultFromObject");
+    return CallOr(fn, static_cast<LRESULT>(0), riid, wp, object);
+}
+
+HRESULT CoInitializeEx(void* reserved, DWORD concurrency) {
+    using Fn = HRESULT(WINAPI*)(void*, DWORD);
+    static const auto fn = Lookup<Fn>(System32Module<kOle32>(), "CoInitializeEx");
+    return CallOr(fn, E_NOTIMPL, reserved, concurrency);
+}
+
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
+    using Fn = BSTR(WINAPI*)(const OLECHAR*, UINT);
+    static const auto fn = Lookup<Fn>(System32Module<kOleAut32>(), "SysAllocStringLen");
+    return CallOr(fn, static_cast<BSTR>(nullptr), text, length);
 }
 
 UINT GetDpiForWindow(HWND hwnd) {

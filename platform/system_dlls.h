@@ -1,5 +1,5 @@
 // The system functions the program takes from DLLs that are not KnownDLLs:
-// Common Controls, UxTheme and SHCore (and Shell32, see below), and the rule that
+// Common Controls, UxTheme, SHCore and OleAcc (and Shell32 and Ole32, see below), and the rule that
 // every DLL loaded by name comes from System32. The program does not import them,
 // since the loader would look for an imported DLL beside the program first, where
 // anyone who can write to that folder could plant one; they are loaded here from
@@ -13,6 +13,7 @@
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
+#include <ole2.h>
 
 namespace sysdll {
 
@@ -59,6 +60,16 @@ HINSTANCE ShellExecuteW(HWND hwnd, PCWSTR verb, PCWSTR file, PCWSTR parameters, 
 // The program's start-up splits its own command line with this (nullptr when
 // shell32 is missing); free the result with LocalFree.
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
+
+// ---- oleacc.dll, ole32.dll and oleaut32.dll ------------------------------------------------
+// Only when a screen reader asks for a control's accessible object (WM_GETOBJECT):
+// the system's object for the control, handed over through COM. ole32 is a
+// KnownDLL, but not imported either: most runs never need it.
+
+HRESULT CreateStdAccessibleObject(HWND hwnd, LONG objectId, REFIID riid, void** object);
+LRESULT LresultFromObject(REFIID riid, WPARAM wp, LPUNKNOWN object);  // 0 when missing
+HRESULT CoInitializeEx(void* reserved, DWORD concurrency);
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length);  // oleaut32; nullptr when missing
 
 // ---- user32.dll, newer than Windows 7 ---------------------------------------
 

@@ -141,4 +141,23 @@ GbkText LatencyCellText(const RegionLatency& latency, bool currentPin) {
     return text;
 }
 
+bool RoundComplete(const ProbePlan& plan, const std::vector<ProbeResult>& results) {
+    if (results.size() < plan.targets.size()) return false;
+    return std::none_of(results.begin(),
+                        results.begin() + static_cast<std::ptrdiff_t>(plan.targets.size()),
+                        [](const ProbeResult& r) { return r.state == ProbeState::kPending; });
+}
+
+bool SilentWhileOthersAnswered(const ProbePlan& plan,
+                               const std::vector<ProbeResult>& completedRound,
+                               const GbkText& region) {
+    if (!RoundComplete(plan, completedRound)) return false;
+    const auto found = std::find(plan.regions.begin(), plan.regions.end(), region);
+    if (found == plan.regions.end()) return false;
+    const std::size_t index = static_cast<std::size_t>(found - plan.regions.begin());
+    const std::vector<RegionLatency> regions = SummariseRegions(plan, completedRound);
+    if (regions[index].state == LatencyState::kAnswered) return false;
+    return FastestRegion(regions).has_value();
+}
+
 }  // namespace steam

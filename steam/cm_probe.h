@@ -129,4 +129,19 @@ std::optional<std::size_t> FastestRegion(const std::vector<RegionLatency>& regio
 // "超时" (timed out) or "…" while probing; with currentPin, " 当前" (current) follows.
 GbkText LatencyCellText(const RegionLatency& latency, bool currentPin);
 
+// --- Judging a region before it is pinned
+
+// Whether every probe of a round has ended (results: one per plan target, as for
+// SummariseRegions; a missing one is still pending).
+bool RoundComplete(const ProbePlan& plan, const std::vector<ProbeResult>& results);
+
+// Whether a pin of region should be asked about first: in a completed round
+// (completedRound), no address of that region answered while at least one other
+// region answered. False when no region answered at all (offline, or the probes
+// are blocked: the round cannot tell a dead region from a dead network), when the
+// round is not complete, and for a region the plan does not hold.
+bool SilentWhileOthersAnswered(const ProbePlan& plan,
+                               const std::vector<ProbeResult>& completedRound,
+                               const GbkText& region);
+
 }  // namespace steam

@@ -79,6 +79,14 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
             notifier.Show(texts::kNoRegion, GbkText(), kStyleNone);
             return RunOutcome::kNoRegion;
         }
+        // The built-in addresses may have gone stale: a region whose servers all
+        // stayed silent while others answered is pinned only when the user says so.
+        // Nothing has changed yet, so "否" leaves everything as it was.
+        if (host.RegionWentUnanswered(*region) &&
+            notifier.Show(region->name + texts::kUnansweredQuestion, texts::kUnansweredTitle,
+                          kStyleQuestion | kStyleYesNo | kStyleSecondDefault) != kFirstButton) {
+            return RunOutcome::kDeclined;
+        }
         change.endpoints = region->endpoints;
         change.hostText = region->host;
     }
@@ -150,11 +158,11 @@ void ShowRewriteMessage(Notifier& notifier, const RewriteOutcome& outcome, Confi
             break;
         case RewriteResult::kNoPlaceForPin:
             if (role == ConfigFileRole::kMain) {
-                notifier.Show(texts::kNoPlaceForPin, texts::kPinFailedTitle, kStyleInformation);
+                notifier.Show(texts::kNoPlaceForPin, texts::kPinFailedTitle, kStyleWarning);
             }
             break;
         case RewriteResult::kUnsafeShape:
-            notifier.Show(texts::kUnsafeShape, texts::kPinFailedTitle, kStyleInformation);
+            notifier.Show(texts::kUnsafeShape, texts::kPinFailedTitle, kStyleWarning);
             break;
         case RewriteResult::kRewritten:
         case RewriteResult::kLeftAlone:

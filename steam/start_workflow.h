@@ -18,6 +18,10 @@ class StartWorkflowHost {
     virtual ~StartWorkflowHost() = default;
     // The region of the selected row; none when no row is selected.
     virtual std::optional<Region> SelectedRegion() = 0;
+    // Whether the last completed latency round got no answer from any address of
+    // region while some other region answered (SilentWhileOthersAnswered); false
+    // where nothing was measured.
+    virtual bool RegionWentUnanswered(const Region& region) = 0;
     virtual GbkText LaunchOptions() = 0;  // the launch-options box, exactly as typed
     virtual void SaveLaunchOptions(const GbkText& options) = 0;  // into Steam_parameter.ini
     // While busy, the window says what the run is doing (ShowStatus) and its start
@@ -36,6 +40,7 @@ enum class RunKind { kPin, kUnpin };
 enum class RunOutcome {
     kIgnored,       // a run was already in progress
     kNoRegion,      // a pin with no row selected
+    kDeclined,      // the user chose not to pin a region that did not answer
     kSteamRunning,  // a Steam process was left after the request and the termination
     kNoSteamPath,   // SteamPath is missing
     kLaunchFailed,  // the configuration was rewritten but Steam did not start

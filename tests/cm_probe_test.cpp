@@ -337,4 +337,73 @@ TEST(RegionLatency, CellText) {
     }
 }
 
+// --- Asking before a pin
+
+TEST(PinJudgement, ARoundIsCompleteOnceNoProbeIsPending) {
+    EXPECT_TRUE(
+        steam::RoundComplete(SmallPlan(), {Silent(), Answer(1), Silent(), Silent(), Answer(2)}));
+    EXPECT_FALSE(
+        steam::RoundComplete(SmallPlan(), {Silent(), Answer(1), Silent(), Pending(), Answer(2)}));
+    EXPECT_FALSE(steam::RoundComplete(SmallPlan(), {Silent(), Answer(1), Silent(), Silent()}))
+        << "a missing result is pending";
+    EXPECT_FALSE(steam::RoundComplete(SmallPlan(), {}));
+    EXPECT_TRUE(steam::RoundComplete(steam::ProbePlan{}, {}));
+}
+
+TEST(PinJudgement, AskOnlyWhenTheRegionWasSilentAndAnotherAnswered) {
+    struct Case {
+        const char* name;
+        std::vector<ProbeResult> round;  // targets: R0 R0 R1 R2 R2
+        const char* region;
+        bool ask;
+    };
+    const Case cases[] = {
+        {"every address of R0 silent, R1 answered",
+         {Silent(), Silent(), Answer(9000), Silent(), Silent()},
+         "R0",
+         true},
+        {"R0 silent, only R2's second address answered",
+         {Silent(), Silent(), Silent(), Silent(), Answer(1)},
+         "R0",
+         true},
+        {"one address of R0 answered",
+         {Silent(), Answer(40000), Answer(9000), Silent(), Silent()},
+         "R0",
+         false},
+        {"the region answered, the others not",
+         {Answer(40000), Silent(), Silent(), Silent(), Silent()},
+         "R0",
+         false},
+        {"no region answered: the round cannot judge",
+         {Silent(), Silent(), Silent(), Silent(), Silent()},
+         "R0",
+         false},
+        {"the round is still going",
+         {Silent(), Silent(), Answer(9000), Silent(), Pending()},
+         "R0",
+         false},
+        {"the region's own probe still going",
+         {Silent(), Pending(), Answer(9000), Silent(), Silent()},
+         "R0",
+         false},
+        {"a round without all its results", {Silent(), Silent(), Answer(9000)}, "R0", false},
+        {"the answering region itself",
+         {Silent(), Silent(), Answer(9000), Silent(), Silent()},
+         "R1",
+         false},
+        {"a region the plan does not hold",
+         {Silent(), Silent(), Answer(9000), Silent(), Silent()},
+         "R9",
+         false},
+        {"a region without addresses shows 超时 and is asked about",
+         {Silent(), Silent(), Answer(9000), Silent(), Silent()},
+         "R3",
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(steam::SilentWhileOthersAnswered(SmallPlan(), c.round, c.region), c.ask)
+            << c.name;
+    }
+}
+
 }  // namespace

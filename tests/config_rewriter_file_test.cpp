@@ -77,7 +77,7 @@ class ConfigRewriterFile : public testing::Test {
         ASSERT_EQ(notifier_.shown.size(), 1u);
         EXPECT_EQ(notifier_.shown[0].text, Gbk(utf8Text));
         EXPECT_EQ(notifier_.shown[0].title, Gbk("固定失败"));
-        EXPECT_EQ(notifier_.shown[0].style, 64u);
+        EXPECT_EQ(notifier_.shown[0].style, 48u);  // the warning icon
     }
 
     const GbkText kHongKong = Gbk("香港");

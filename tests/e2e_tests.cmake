@@ -6,6 +6,12 @@ if(WIN32)
   target_compile_options(window_probe PRIVATE ${VARNOCK_WARNINGS})
   target_link_libraries(window_probe PRIVATE comctl32)
 
+  # What a screen reader sees of a window of another process (MSAA).
+  add_executable(msaa_probe e2e/msaa_probe.cpp)
+  target_compile_options(msaa_probe PRIVATE ${VARNOCK_WARNINGS})
+  target_link_options(msaa_probe PRIVATE -municode)
+  target_link_libraries(msaa_probe PRIVATE oleacc ole32 oleaut32 uuid)
+
   # A DLL to plant beside the program under system DLL names; it leaves a marker
   # file when a process loads it.
   add_library(planted_dll SHARED e2e/planted_dll.cpp)
@@ -51,6 +57,11 @@ if(WIN32)
     test_config_without_a_steam_block_is_left_and_said
     test_user_region_and_a_replaced_list
     test_about_menu_and_escape
+    test_keyboard_alone_does_everything
+    test_yes_pins_a_region_that_did_not_answer
+    test_no_question_when_no_region_answered
+    test_screen_readers_find_every_control_by_name
+    test_minimise_from_the_system_menu
     test_about_item_shows_the_version
     test_folders_named_outside_cp936
     test_dlls_planted_beside_the_program_are_not_loaded
@@ -69,6 +80,7 @@ if(WIN32)
     add_test(NAME e2e.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e_test.py
         --exe $<TARGET_FILE:varnock> --probe $<TARGET_FILE:window_probe>
+        --msaa-probe $<TARGET_FILE:msaa_probe>
         --fake-steam $<TARGET_FILE:fake_steam> --planted-dll $<TARGET_FILE:planted_dll>
         --veto $<TARGET_FILE:veto_window> --prefix ${e2e_prefix}
         --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace {
 
 using platform::Path;
 using steam::RunOutcome;
+using testfiles::Gbk;
 
 // The messages, as the user reads them (CP936 bytes).
 const std::string kNoRegion = "\xC7\xEB\xD1\xA1\xD4\xF1\xD2\xBB\xB8\xF6\xB7\xFE\xCE\xF1\xC6\xF7";
@@ -81,12 +84,19 @@ class Recorder : public steam::StartWorkflowHost,
     std::map<std::string, RewriteResult> rewriteResults;
     // Every message's title and style, in order (the log has its text).
     std::vector<std::pair<std::string, unsigned>> notices;
+    // Whether the selected region went unanswered in the last latency round, and
+    // the button each box is closed with (0: its first).
+    bool unanswered = false;
+    int answer = 0;
 
     std::vector<std::string> log;
 
     std::optional<steam::Region> SelectedRegion() override {
         if (!selected) return std::nullopt;
         return steam::Region{"Hong Kong", "HK", host};
+    }
+    bool RegionWentUnanswered(const steam::Region& region) override {
+        return unanswered && region.name == "Hong Kong";
     }
     GbkText LaunchOptions() override { return options; }
     void SaveLaunchOptions(const GbkText& text) override { log.push_back("save " + text); }
@@ -98,7 +108,7 @@ class Recorder : public steam::StartWorkflowHost,
     int Show(const GbkText& text, const GbkText& title, unsigned style) override {
         log.push_back("show " + text);
         notices.emplace_back(title, style);
-        return 0;
+        return answer;
     }
 
     bool SteamRunning() override {
@@ -349,7 +359,7 @@ TEST(StartWorkflow, ARewriteThatFailsIsSaidAndTheRunGoesOn) {
         {"no place for the pin in config.vdf",
          {{"config.vdf", RewriteResult::kNoPlaceForPin}},
          Then(Then(head, {"show " + kNoPlace, copy}), launch),
-         {{kPinFailedTitle, 64u}}},
+         {{kPinFailedTitle, 48u}}},
         {"no place for the pin in a pending copy: nothing said",
          {{"config.vdf.async", RewriteResult::kNoPlaceForPin}},
          Then(Then(head, {copy}), launch),
@@ -358,7 +368,7 @@ TEST(StartWorkflow, ARewriteThatFailsIsSaidAndTheRunGoesOn) {
          {{"config.vdf", RewriteResult::kUnsafeShape},
           {"config.vdf.async", RewriteResult::kUnsafeShape}},
          Then(Then(head, {"show " + kUnsafeShape, copy, "show " + kUnsafeShape}), launch),
-         {{kPinFailedTitle, 64u}, {kPinFailedTitle, 64u}}},
+         {{kPinFailedTitle, 48u}, {kPinFailedTitle, 48u}}},
         {"a file left alone: nothing said",
          {{"config.vdf.async", RewriteResult::kLeftAlone}},
          Then(Then(head, {copy}), launch),
@@ -370,6 +380,67 @@ TEST(StartWorkflow, ARewriteThatFailsIsSaidAndTheRunGoesOn) {
         r.rewriteResults = c.results;
         r.Begin();
         EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched) << c.name;
+        EXPECT_EQ(r.log, c.log) << c.name;
+        EXPECT_EQ(r.notices, c.notices) << c.name;
+    }
+}
+
+// A region whose servers all stayed silent in the last round, while others
+// answered, is asked about before anything is touched: "否" (or Escape) leaves
+// Steam running and writes nothing, not even the options; "是" runs as usual.
+TEST(StartWorkflow, ASilentRegionIsPinnedOnlyWhenTheUserSaysSo) {
+    const std::string question =
+        "Hong Kong" +
+        Gbk(" 的服务器在上一轮测速中都没有应答,固定后 Steam 可能无法登录.仍要固定到这个地区吗?");
+    const std::pair<std::string, unsigned> asked{Gbk("服务器没有应答"), 32u | 4u | 0x100u};
+    const struct {
+        const char* name;
+        bool unanswered;
+        int answer;
+        steam::RunKind kind;
+        RunOutcome outcome;
+        std::vector<std::string> log;
+        std::vector<std::pair<std::string, unsigned>> notices;
+    } cases[] = {
+        {"否: nothing else happens",
+         true,
+         1,
+         steam::RunKind::kPin,
+         RunOutcome::kDeclined,
+         {"show " + question},
+         {asked}},
+        {"是: the usual run",
+         true,
+         0,
+         steam::RunKind::kPin,
+         RunOutcome::kLaunched,
+         Then({"show " + question}, Then(kAsked, kRewriteAndLaunch)),
+         {asked}},
+        {"a region that answered: no question",
+         false,
+         1,
+         steam::RunKind::kPin,
+         RunOutcome::kLaunched,
+         Then(kAsked, kRewriteAndLaunch),
+         {}},
+        {"an unpin pins nothing: no question",
+         true,
+         1,
+         steam::RunKind::kUnpin,
+         RunOutcome::kLaunched,
+         Then(kAsked,
+              {"status " + kWriting, "list C:\\Steam\\config\\",
+               "rewrite C:\\Steam\\config\\config.vdf unpin", "status " + kStarting,
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"}),
+         {}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.steam = SteamAnswer::kExits;
+        r.unanswered = c.unanswered;
+        r.answer = c.answer;
+        r.Begin();
+        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
         EXPECT_EQ(r.notices, c.notices) << c.name;
     }

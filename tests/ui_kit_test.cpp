@@ -252,10 +252,11 @@ TEST_F(MainWindowTest, ClientAreaIsTheLayoutSizeCentredInTheWorkArea) {
     EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
     EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
 
-    // Not resizable, no minimise or maximise, an unowned window with a taskbar
-    // button, the title and an icon.
+    // Not resizable, no maximise but minimise (the system menu's, the taskbar
+    // button's), an unowned window with a taskbar button, the title and an icon.
     const LONG style = GetWindowLongW(Host(), GWL_STYLE);
-    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_TRUE(GetWindowLongW(Host(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
     EXPECT_EQ(GetWindow(Host(), GW_OWNER), nullptr);
     wchar_t title[32] = {};
@@ -270,7 +271,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirScaledPlaces) {
         HWND hwnd;
         int x, y, width, height;
     } cases[] = {
-        {backdrop.Handle(), 0, 31, 252, 188},
+        {backdrop.Handle(), 0, 30, 266, 288},  // the whole client area under the caption
         {list.Handle(), 8, 36, 216, 209},
         {button.Handle(), 8, 253, 72, 24},
         {edit.Handle(), 88, 253, 136, 24},
@@ -375,19 +376,149 @@ TEST_F(MainWindowTest, TabMovesTheFocusInCreationOrderSkippingTheLabel) {
     EXPECT_FALSE(GetWindowLongW(backdrop.Handle(), GWL_STYLE) & WS_TABSTOP);
 }
 
-TEST_F(MainWindowTest, EnterInTheListOrTheBoxClicksNothing) {
+// Enter on the list clicks the start button (not while it is disabled); in the
+// options box it clicks nothing.
+TEST_F(MainWindowTest, EnterInTheListClicksTheStartButtonInTheBoxNothing) {
     window.Show(ui::Window::Animation::kNone);
-    int clicks = 0;
-    program.onStart = [&](const ui::EventArgs&) { ++clicks; };
+    std::vector<HWND> clicks;
+    program.onStart = [&](const ui::EventArgs& e) { clicks.push_back(e.handle); };
     edit.SetText("-udp");
-    for (HWND control : {list.Handle(), edit.Handle()}) {
-        SetFocus(control);
-        PostKey(control, VK_RETURN);
+    const struct {
+        HWND control;
+        bool enabled;
+        std::size_t clicks;
+    } cases[] = {{list.Handle(), true, 1}, {edit.Handle(), true, 0}, {list.Handle(), false, 0}};
+    for (const auto& c : cases) {
+        clicks.clear();
+        button.SetEnabled(c.enabled);
+        SetFocus(c.control);
+        PostKey(c.control, VK_RETURN);
         Pump();
-        EXPECT_EQ(clicks, 0);
-        EXPECT_EQ(GetFocus(), control);
+        EXPECT_EQ(clicks.size(), c.clicks) << c.enabled;
+        for (HWND from : clicks) EXPECT_EQ(from, button.Handle());
+        EXPECT_EQ(GetFocus(), c.control);
     }
+    button.SetEnabled(true);
     EXPECT_EQ(edit.Text(), "-udp");  // Enter typed nothing into the box
+}
+
+// Shift+F10 and the Menu key reach the list as WM_CONTEXTMENU at -1,-1: the menu
+// goes below the selected row, or to the top-left corner without one. A mouse's
+// WM_CONTEXTMENU (with its position) is not the keyboard's.
+TEST_F(MainWindowTest, MenuKeyAsksForTheMenuAtTheSelectedRowOrTheTopLeft) {
+    window.Show(ui::Window::Animation::kNone);
+    std::vector<ui::EventArgs> asked;
+    list.OnMenuKey([&](const ui::EventArgs& e) { asked.push_back(e); });
+    const int dpi = ui::detail::DpiForWindow(Host());
+    const auto rowBottomLeft = [&](int row) {
+        RECT r{};
+        ListView_GetItemRect(list.Handle(), row, &r, LVIR_LABEL);
+        return POINT{ui::detail::Unscale(r.left, dpi), ui::detail::Unscale(r.bottom, dpi)};
+    };
+    const struct {
+        int selected;  // -1: none
+        POINT expected;
+    } cases[] = {{-1, {0, 0}}, {3, rowBottomLeft(3)}, {0, rowBottomLeft(0)}};
+    for (const auto& c : cases) {
+        asked.clear();
+        ListView_SetItemState(list.Handle(), -1, 0, LVIS_SELECTED);
+        if (c.selected >= 0) {
+            ListView_SetItemState(list.Handle(), c.selected, LVIS_SELECTED, LVIS_SELECTED);
+        }
+        SendMessageW(list.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.Handle()), -1);
+        ASSERT_EQ(asked.size(), 1u) << c.selected;
+        EXPECT_EQ(asked[0].handle, list.Handle());
+        EXPECT_EQ(asked[0].x, c.expected.x) << c.selected;
+        EXPECT_EQ(asked[0].y, c.expected.y) << c.selected;
+    }
+    asked.clear();
+    SendMessageW(list.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.Handle()),
+                 MAKELPARAM(300, 300));
+    EXPECT_TRUE(asked.empty());
+}
+
+// The header shows no empty segment: the last column takes the rest of the width.
+TEST_F(MainWindowTest, LastColumnFillsTheListsWidth) {
+    RECT client;
+    GetClientRect(list.Handle(), &client);
+    const int first = ListView_GetColumnWidth(list.Handle(), 0);
+    const int last = ListView_GetColumnWidth(list.Handle(), 1);
+    EXPECT_EQ(first, ScaleFor(window, 104));
+    EXPECT_EQ(first + last, client.right);
+}
+
+// At start the first row has the keyboard focus (shown, nothing selected); once
+// the current pin is known, its row has it, unless the user moved meanwhile.
+TEST(MainWindowFocus, TheFirstRowThenThePinnedOneHasTheFocus) {
+    ui::InitKit(kYaHei, 12);
+    const GbkText hongKong = "\xCF\xE3\xB8\xDB";  // 香港, the third row
+    for (const bool userMoved : {false, true}) {
+        ProgramWindow p;
+        p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
+        ASSERT_TRUE(p.Build());
+        EXPECT_EQ(p.list.FocusedRow(), 0);
+        EXPECT_EQ(p.list.SelectedRow(), std::nullopt);
+        if (userMoved) p.list.SetFocusedRow(5);
+        Pump(100);  // the window-up message: the pin is read
+        EXPECT_EQ(p.list.FocusedRow(), userMoved ? 5 : 2) << userMoved;
+        EXPECT_EQ(p.list.SelectedRow(), std::nullopt);
+        // The focus cue is not hidden, whatever started the program.
+        const LRESULT uiState = SendMessageW(p.list.Handle(), WM_QUERYUISTATE, 0, 0);
+        EXPECT_FALSE(uiState & UISF_HIDEFOCUS);
+    }
+}
+
+// The status line: hidden while it has no text; each change of its text (its
+// accessible name) raises the name-change event, and a repeat raises none.
+std::vector<HWND>* g_nameChanges = nullptr;
+void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND hwnd, LONG idObject, LONG idChild, DWORD,
+                           DWORD) {
+    if (g_nameChanges && idObject == OBJID_CLIENT && idChild == CHILDID_SELF) {
+        g_nameChanges->push_back(hwnd);
+    }
+}
+
+TEST_F(MainWindowTest, StatusLineHidesWhenEmptyAndAnnouncesEachChange) {
+    window.Show(ui::Window::Animation::kNone);
+    ui::StatusText& status = program.status;
+    EXPECT_FALSE(IsWindowVisible(status.Handle()));
+    std::vector<HWND> changes;
+    g_nameChanges = &changes;
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, OnNameChange,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const struct {
+        const char* text;
+        bool visible;
+        std::size_t events;
+    } steps[] = {{"a", true, 1}, {"a", true, 1}, {"b", true, 2}, {"", false, 3}};
+    for (const auto& step : steps) {
+        status.SetText(step.text);
+        Pump();
+        EXPECT_EQ(IsWindowVisible(status.Handle()) != FALSE, step.visible) << step.text;
+        EXPECT_EQ(changes.size(), step.events) << step.text;
+    }
+    UnhookWinEvent(hook);
+    g_nameChanges = nullptr;
+    for (HWND from : changes) EXPECT_EQ(from, status.Handle());
+}
+
+// Minimising the Windows way (the system menu's 最小化 is the end-to-end tests'
+// business): the command minimises, and the restore brings the focus back.
+TEST_F(MainWindowTest, MinimisesAndRestoresWithItsFocus) {
+    window.Show(ui::Window::Animation::kNone);
+    SetForegroundWindow(Host());
+    Pump();
+    SetFocus(edit.Handle());
+    SendMessageW(Host(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    EXPECT_TRUE(IsIconic(Host()));
+    SendMessageW(Host(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    SetForegroundWindow(Host());
+    Pump();
+    EXPECT_FALSE(IsIconic(Host()));
+    EXPECT_EQ(GetFocus(), edit.Handle());
 }
 
 TEST_F(MainWindowTest, ADisabledButtonTakesTheFocusBackWhenEnabled) {

@@ -4,9 +4,14 @@
 // The headers below need windows.h first.
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "steam/notifier.h"
 #include "ui/kit.h"
@@ -39,7 +44,17 @@ std::wstring TextOf(HWND hwnd) {
 }
 
 // What the probe saw of the open box, and how it then closed it.
-enum class Action { kButton, kEnter, kEscape, kClose, kCaptionClose, kQuit, kDestroyOwner };
+enum class Action {
+    kButton,        // the first button
+    kSecondButton,  // the second button ("否")
+    kEnter,
+    kTabThenEnter,
+    kEscape,
+    kClose,
+    kCaptionClose,
+    kQuit,
+    kDestroyOwner
+};
 
 struct Probe {
     Action action = Action::kButton;
@@ -48,6 +63,8 @@ struct Probe {
     HWND box = nullptr;
     HWND boxOwner = nullptr;
     std::wstring title, text, buttonText;
+    std::vector<std::wstring> buttons;  // every button's text, in order
+    std::wstring focused;               // the text of the control with the focus
     bool ownerEnabled = true;
     bool focusOnButton = false;
     RECT boxRect{}, textRect{}, ownerRect{};
@@ -65,10 +82,15 @@ void CALLBACK ProbeTimer(HWND, UINT, UINT_PTR id, DWORD) {
     p.box = box;
     p.boxOwner = GetWindow(box, GW_OWNER);
     p.title = TextOf(box);
-    HWND text = FindWindowExW(box, nullptr, L"Static", nullptr);
+    // The text's id is MessageBoxW's.
+    HWND text = GetDlgItem(box, 0xFFFF);
     HWND button = FindWindowExW(box, nullptr, L"Button", nullptr);
     p.text = TextOf(text);
     p.buttonText = TextOf(button);
+    for (HWND b = button; b; b = FindWindowExW(box, b, L"Button", nullptr)) {
+        p.buttons.push_back(TextOf(b));
+    }
+    p.focused = TextOf(GetFocus());
     p.ownerEnabled = p.owner ? IsWindowEnabled(p.owner) != FALSE : true;
     p.focusOnButton = GetFocus() == button;
     GetWindowRect(box, &p.boxRect);
@@ -82,7 +104,14 @@ void CALLBACK ProbeTimer(HWND, UINT, UINT_PTR id, DWORD) {
         case Action::kButton:
             SendMessageW(button, BM_CLICK, 0, 0);
             break;
+        case Action::kSecondButton:
+            SendMessageW(FindWindowExW(box, button, L"Button", nullptr), BM_CLICK, 0, 0);
+            break;
         case Action::kEnter:
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+            break;
+        case Action::kTabThenEnter:
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
             PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
             break;
         case Action::kEscape:
@@ -250,7 +279,7 @@ TEST_F(MsgBoxTest, HelperOnAnotherThreadReadsAndPresses) {
             HWND box = FindWindowW(L"VarnockMsgBox", nullptr);
             if (box && IsWindowVisible(box)) {
                 title = TextOf(box);
-                text = TextOf(FindWindowExW(box, nullptr, L"Static", nullptr));
+                text = TextOf(GetDlgItem(box, 0xFFFF));
                 HWND button = FindWindowExW(box, nullptr, L"Button", nullptr);
                 buttonText = TextOf(button);
                 SendMessageW(button, BM_CLICK, 0, 0);
@@ -266,6 +295,206 @@ TEST_F(MsgBoxTest, HelperOnAnotherThreadReadsAndPresses) {
     EXPECT_EQ(title, kDefaultTitle);
     EXPECT_EQ(text, kNoRegionWide);
     EXPECT_EQ(buttonText, kOk);
+}
+
+// The question form: "是" and "否", the default one focused and taken by Enter,
+// "否" also by Escape and the close button; Tab moves to the other button, which
+// Enter then takes.
+TEST_F(MsgBoxTest, YesNoAnswersEachWayAndKeepsItsDefault) {
+    const wchar_t kYes[] = L"\u662F", kNo[] = L"\u5426";
+    constexpr unsigned kQuestion = MB_ICONQUESTION | MB_YESNO;
+    const struct {
+        const char* name;
+        unsigned style;
+        Action action;
+        const wchar_t* focused;
+        int result;
+    } cases[] = {
+        {"enter, second default", kQuestion | MB_DEFBUTTON2, Action::kEnter, kNo, 1},
+        {"enter, first default", kQuestion, Action::kEnter, kYes, 0},
+        {"tab then enter", kQuestion | MB_DEFBUTTON2, Action::kTabThenEnter, kNo, 0},
+        {"yes", kQuestion | MB_DEFBUTTON2, Action::kButton, kNo, 0},
+        {"no", kQuestion, Action::kSecondButton, kYes, 1},
+        {"escape", kQuestion, Action::kEscape, kYes, 1},
+        {"close button", kQuestion, Action::kCaptionClose, kYes, 1},
+    };
+    for (const auto& c : cases) {
+        Probe probe;
+        probe.owner = window.Handle();
+        probe.action = c.action;
+        EXPECT_EQ(ShowProbed(probe, kNoRegion, "", c.style), c.result) << c.name;
+        ASSERT_TRUE(probe.seen) << c.name;
+        EXPECT_EQ(probe.buttons, (std::vector<std::wstring>{kYes, kNo})) << c.name;
+        EXPECT_EQ(probe.focused, c.focused) << c.name;
+        EXPECT_FALSE(probe.ownerEnabled) << c.name;
+    }
+    // The one-button form keeps its single "确认".
+    Probe plain;
+    plain.owner = window.Handle();
+    EXPECT_EQ(ShowProbed(plain, kNoRegion, "", MB_ICONERROR), 0);
+    EXPECT_EQ(plain.buttons, (std::vector<std::wstring>{kOk}));
+}
+
+// What a screen reader finds of a box's icon: the icon STATIC's class style and
+// its accessible role and state, read through AccessibleObjectFromWindow as a
+// screen reader reads them. Read from inside the box's modal loop, then the box
+// is closed with its first button.
+struct IconView {
+    bool seen = false;
+    bool found = false;
+    bool hasImage = false;
+    long role = -1, state = -1;
+};
+IconView* g_iconView = nullptr;
+const wchar_t* g_boxClass = nullptr;
+
+void CALLBACK ReadIcon(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(g_boxClass, nullptr);
+    if (!box || !IsWindowVisible(box)) return;
+    KillTimer(nullptr, id);
+    IconView& v = *g_iconView;
+    v.seen = true;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
+        v.found = true;
+        v.hasImage = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        IAccessible* object = nullptr;
+        if (SUCCEEDED(AccessibleObjectFromWindow(child, static_cast<DWORD>(OBJID_CLIENT),
+                                                 IID_IAccessible,
+                                                 reinterpret_cast<void**>(&object))) &&
+            object) {
+            VARIANT self;
+            VariantInit(&self);
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            VARIANT value;
+            VariantInit(&value);
+            if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4) {
+                v.role = value.lVal;
+            }
+            VariantClear(&value);
+            if (SUCCEEDED(object->get_accState(self, &value)) && value.vt == VT_I4) {
+                v.state = value.lVal;
+            }
+            VariantClear(&value);
+            object->Release();
+        }
+        break;
+    }
+    SendMessageW(FindWindowExW(box, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+}
+
+IconView ViewIcon(const wchar_t* boxClass, const std::function<void()>& show) {
+    IconView view;
+    g_iconView = &view;
+    g_boxClass = boxClass;
+    SetTimer(nullptr, 0, 20, ReadIcon);
+    show();
+    g_iconView = nullptr;
+    return view;
+}
+
+TEST_F(MsgBoxTest, EachStyleShowsItsIconAsMessageBoxWDoes) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const unsigned style :
+         {MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING, MB_ICONINFORMATION}) {
+        const IconView system =
+            ViewIcon(L"#32770", [&] { MessageBoxW(window.Handle(), L"x", L"y", MB_OK | style); });
+        const IconView ours = ViewIcon(ui::detail::kMsgBoxClass,
+                                       [&] { ui::MsgBox(window.Handle(), kNoRegion, "", style); });
+        ASSERT_TRUE(system.seen && ours.seen) << style;
+        ASSERT_TRUE(system.found) << "MessageBoxW shows its icon in an icon STATIC";
+        EXPECT_TRUE(ours.found) << style;
+        EXPECT_TRUE(ours.hasImage) << style;
+        EXPECT_EQ(ours.role, system.role) << style;
+        EXPECT_EQ(ours.state, system.state) << style;
+        if (HWND box = FindWindowW(ui::detail::kMsgBoxClass, nullptr)) DestroyWindow(box);
+    }
+    // No style, no icon.
+    const IconView none =
+        ViewIcon(ui::detail::kMsgBoxClass, [&] { ui::MsgBox(window.Handle(), kNoRegion, "", 0); });
+    EXPECT_TRUE(none.seen);
+    EXPECT_FALSE(none.found);
+}
+
+// The events a screen reader learns of a box by: each kind MessageBoxW raises as
+// its box appears (on Windows: the dialog's start, the focus on its button; Wine
+// 8 raises neither) is raised by ours too, for our box and its default button.
+// Each event as seen when it was raised: its kind, and the class, parent's class
+// and text of its window.
+struct Event {
+    DWORD event;
+    std::wstring cls, parentCls, text;
+};
+std::vector<Event>* g_events = nullptr;
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG, LONG, DWORD, DWORD) {
+    if (!g_events || !hwnd) return;
+    wchar_t cls[64] = {}, parentCls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    GetClassNameW(GetParent(hwnd), parentCls, 64);
+    g_events->push_back({event, cls, parentCls, TextOf(hwnd)});
+}
+
+// The kinds of event seen for a box of that class: the dialog start for the box,
+// the focus for one of its buttons (the first one named).
+std::vector<std::string> KindsFor(const std::vector<Event>& events, const wchar_t* boxClass,
+                                  std::wstring* focusedButton) {
+    std::vector<std::string> kinds;
+    for (const Event& e : events) {
+        std::string kind;
+        if (e.event == EVENT_SYSTEM_DIALOGSTART && e.cls == boxClass) {
+            kind = "dialog start";
+        } else if (e.event == EVENT_OBJECT_FOCUS && e.cls == L"Button" && e.parentCls == boxClass) {
+            kind = "focus on a button";
+            if (focusedButton && focusedButton->empty()) *focusedButton = e.text;
+        }
+        if (!kind.empty() && std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+            kinds.push_back(kind);
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+// Closes the box with its first button once it is shown.
+const wchar_t* g_closeClass = nullptr;
+void CALLBACK CloseShownBox(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(g_closeClass, nullptr);
+    if (!box || !IsWindowVisible(box)) return;
+    KillTimer(nullptr, id);
+    SendMessageW(FindWindowExW(box, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+}
+
+std::vector<std::string> EventsOf(const wchar_t* boxClass, const std::function<void()>& show,
+                                  std::wstring* focusedButton) {
+    std::vector<Event> events;
+    g_events = &events;
+    g_closeClass = boxClass;
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnEvent,
+                                               GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    SetTimer(nullptr, 0, 100, CloseShownBox);
+    show();
+    UnhookWinEvent(hook);
+    g_events = nullptr;
+    return KindsFor(events, boxClass, focusedButton);
+}
+
+TEST_F(MsgBoxTest, RaisesTheEventsMessageBoxWRaisesAsItAppears) {
+    const std::vector<std::string> system = EventsOf(
+        L"#32770", [&] { MessageBoxW(window.Handle(), L"x", L"y", MB_OK | MB_ICONWARNING); },
+        nullptr);
+    std::wstring focused;
+    const std::vector<std::string> ours = EventsOf(
+        ui::detail::kMsgBoxClass,
+        [&] {
+            ui::MsgBox(window.Handle(), kNoRegion, "", MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
+        },
+        &focused);
+    for (const std::string& kind : system) {
+        EXPECT_NE(std::find(ours.begin(), ours.end(), kind), ours.end()) << kind;
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{"dialog start", "focus on a button"}));
+    EXPECT_EQ(focused, L"\u5426") << "the focus event names the default button, 否";
 }
 
 // A click handler that shows a box and then waits with dispatch: both nest in

@@ -8,7 +8,8 @@ if(WIN32)
   target_compile_definitions(ui_kit_tests PRIVATE
     VARNOCK_PROJECT_VERSION="${PROJECT_VERSION}"
     VARNOCK_PROGRAM_EXE=L"Z:$<TARGET_FILE:varnock>")
-  varnock_add_test(ui_msgbox_tests SOURCES ui_msgbox_test.cpp LIBS varnock_ui varnock_resources)
+  varnock_add_test(ui_msgbox_tests SOURCES ui_msgbox_test.cpp
+    LIBS varnock_ui varnock_resources oleacc ole32 oleaut32 uuid)
   # The latency column against CM stand-ins on the loopback interface.
   varnock_add_test(ui_latency_tests SOURCES ui_latency_test.cpp LIBS varnock_ui varnock_resources)
   target_include_directories(ui_latency_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

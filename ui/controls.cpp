@@ -39,6 +39,14 @@ struct ControlSpec {
     std::wstring text;
 };
 
+// A 96-DPI rectangle at dpi. Its edges are scaled, not its size, so controls that
+// meet at 96 DPI meet at every DPI, and one that reaches the client area's edge
+// still does.
+RECT ScaledRect(const RECT& r96, int dpi) {
+    return RECT{ScaleBy(r96.left, dpi), ScaleBy(r96.top, dpi), ScaleBy(r96.right, dpi),
+                ScaleBy(r96.bottom, dpi)};
+}
+
 HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     EnsureInit();
     HWND host = parent.Handle();
@@ -46,12 +54,13 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     HostWindow* hostWindow = &HostOf(parent);
     const int dpi = HostDpi(hostWindow, host);
     static int nextId = kFirstControlId;
-    HWND hwnd =
-        CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
-                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, ScaleBy(desc.x, dpi),
-                        ScaleBy(desc.y, dpi), ScaleBy(desc.width, dpi), ScaleBy(desc.height, dpi),
-                        host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
-                        GetModuleHandleW(nullptr), nullptr);
+    const RECT placed =
+        ScaledRect(RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height}, dpi);
+    HWND hwnd = CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
+                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, placed.left,
+                                placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                                host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return nullptr;
     auto* data = new ControlData;
     data->kind = desc.kind;
@@ -66,6 +75,66 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), FALSE);
     HostRegisterControl(hostWindow, hwnd, desc.kind == ControlKind::kLabel);
     return hwnd;
+}
+
+// The edit box's text line is centred in its height: the client area shrinks to
+// the font's line, and the bands above and below become part of the frame, drawn
+// in the box's colour (a single-line edit control draws its text at the top).
+void CentreEditText(HWND edit, RECT* client) {
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
+    const gdi::ScopedGetDC dc(edit);
+    if (!dc) return;
+    TEXTMETRICW tm{};
+    {
+        const gdi::ScopedSelectObject select(dc.Get(), font ? font : GetStockObject(SYSTEM_FONT));
+        if (!GetTextMetricsW(dc.Get(), &tm)) return;
+    }
+    const int spare = (client->bottom - client->top) - tm.tmHeight;
+    if (spare < 2) return;
+    client->top += spare / 2;
+    client->bottom -= spare - spare / 2;
+}
+
+// Paints the bands CentreEditText took from the client area, after the frame.
+void PaintEditBands(HWND edit) {
+    RECT window, client;
+    GetWindowRect(edit, &window);
+    GetClientRect(edit, &client);
+    MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int inset = GetSystemMetrics(SM_CXEDGE);
+    RECT inner{window.left + inset, window.top + inset, window.right - inset,
+               window.bottom - inset};
+    OffsetRect(&client, -window.left, -window.top);
+    OffsetRect(&inner, -window.left, -window.top);
+    const gdi::ScopedGetDC dc(edit, true);
+    if (!dc) return;
+    const COLORREF back = IsWindowEnabled(edit) && !(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY)
+                              ? GetSysColor(COLOR_WINDOW)
+                              : GetSysColor(COLOR_BTNFACE);
+    SetBkColor(dc.Get(), back);
+    const RECT above{inner.left, inner.top, inner.right, client.top};
+    const RECT below{inner.left, client.bottom, inner.right, inner.bottom};
+    for (const RECT& band : {above, below}) {
+        if (band.bottom > band.top) {
+            ExtTextOutW(dc.Get(), 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr);
+        }
+    }
+}
+
+// The keyboard's request for a list's menu: where it goes (client pixels of the
+// list), below the selected row or at the list's top-left.
+POINT MenuKeyAnchor(HWND list) {
+    const LRESULT selected =
+        SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0));
+    if (selected < 0) return POINT{0, 0};
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
+    RECT row{};
+    row.left = LVIR_LABEL;
+    if (!SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
+                      reinterpret_cast<LPARAM>(&row))) {
+        return POINT{0, 0};
+    }
+    return POINT{row.left, row.bottom};
 }
 
 bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
@@ -92,6 +161,65 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
             }
             break;
         }
+        // A screen reader asks for the control's accessible object (lParam: the
+        // object id): the system's, with the name given to the control.
+        case WM_GETOBJECT:
+            if (!data->accessibleName.empty()) {
+                if (const LRESULT r =
+                        AnswerAccessibleObject(hwnd, wp, lp, data->accessibleName, 0)) {
+                    return r;
+                }
+            }
+            break;
+        // Shift+F10 or the Menu key on a list (lParam -1,-1; a mouse click's comes
+        // with its position and is handled as NM_RCLICK).
+        case WM_CONTEXTMENU:
+            if (data->kind == ControlKind::kListView && lp == static_cast<LPARAM>(-1)) {
+                if (data->onMenuKey) {
+                    const POINT at = MenuKeyAnchor(hwnd);
+                    const int dpi = HostDpi(data->host, hwnd);
+                    EventArgs args = MakeEventArgs(hwnd);
+                    args.x = Unscale(at.x, dpi);
+                    args.y = Unscale(at.y, dpi);
+                    const EventHandler handler = data->onMenuKey;  // may outlive the data
+                    handler(args);
+                }
+                return 0;
+            }
+            break;
+        // The edit box's frame takes the bands above and below its text line.
+        case WM_NCCALCSIZE:
+            if (data->kind == ControlKind::kEdit) {
+                const LRESULT r = sysdll::DefSubclassProc(hwnd, msg, wp, lp);
+                CentreEditText(hwnd, wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0]
+                                        : reinterpret_cast<RECT*>(lp));
+                return r;
+            }
+            break;
+        case WM_NCPAINT:
+            if (data->kind == ControlKind::kEdit) {
+                const LRESULT r = sysdll::DefSubclassProc(hwnd, msg, wp, lp);
+                PaintEditBands(hwnd);
+                return r;
+            }
+            break;
+        // A click on a band is one on the box.
+        case WM_NCHITTEST:
+            if (data->kind == ControlKind::kEdit) {
+                const LRESULT r = sysdll::DefSubclassProc(hwnd, msg, wp, lp);
+                return r == HTNOWHERE || r == HTBORDER ? HTCLIENT : r;
+            }
+            break;
+        // A new font (wParam) has another line height: the bands are measured again.
+        case WM_SETFONT:
+            if (data->kind == ControlKind::kEdit) {
+                const LRESULT r = sysdll::DefSubclassProc(hwnd, msg, wp, lp);
+                SetWindowPos(
+                    hwnd, nullptr, 0, 0, 0, 0,
+                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                return r;
+            }
+            break;
         case WM_NCDESTROY:
             sysdll::RemoveWindowSubclass(hwnd, ControlProc, id);
             delete data;
@@ -173,9 +301,8 @@ std::wstring WindowText(HWND hwnd) {
 void LayoutControl(HWND control, int dpi) {
     ControlData* data = DataOf(control);
     if (!data) return;
-    const RECT& r = data->rect96;
-    SetWindowPos(control, nullptr, ScaleBy(r.left, dpi), ScaleBy(r.top, dpi),
-                 ScaleBy(r.right - r.left, dpi), ScaleBy(r.bottom - r.top, dpi),
+    const RECT r = ScaledRect(data->rect96, dpi);
+    SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), TRUE);
     if (data->kind == ControlKind::kListView) {
@@ -183,9 +310,17 @@ void LayoutControl(HWND control, int dpi) {
         for (std::size_t i = 0; i < data->columnWidths96.size(); ++i) {
             SendMessageW(control, LVM_SETCOLUMNWIDTH, i, ScaleBy(data->columnWidths96[i], dpi));
         }
+        FillLastColumn(control);
     } else if (data->kind == ControlKind::kEdit) {
         SetEditMargins(control, dpi);
     }
+}
+
+void FillLastColumn(HWND list) {
+    const ControlData* data = DataOf(list);
+    if (!data || !data->lastColumnFills || data->columnWidths96.empty()) return;
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, data->columnWidths96.size() - 1,
+                 LVSCW_AUTOSIZE_USEHEADER);
 }
 
 }  // namespace detail
@@ -287,6 +422,7 @@ int ListView::AddColumn(const GbkText& header, int width96) {
                                        reinterpret_cast<LPARAM>(&col));
     if (index < 0) return -1;
     data->columnWidths96.push_back(width96);
+    detail::FillLastColumn(hwnd_);
     return static_cast<int>(index);
 }
 
@@ -303,6 +439,8 @@ int ListView::AddRow(const GbkText& firstCell) {
 
 void ListView::Refresh() {
     if (!hwnd_) return;
+    // Rows may have brought a scroll bar, which narrows the room left.
+    detail::FillLastColumn(hwnd_);
     InvalidateRect(hwnd_, nullptr, TRUE);
     UpdateWindow(hwnd_);
 }
@@ -365,6 +503,46 @@ std::optional<int> ListView::EmphasisedRow() const {
     return data ? data->emphasisedRow : std::nullopt;
 }
 
+void ListView::SetFocusedRow(int row) {
+    if (!hwnd_) return;
+    LVITEMW item{};
+    item.stateMask = LVIS_FOCUSED;
+    item.state = LVIS_FOCUSED;
+    if (SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item))) {
+        SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    }
+}
+
+std::optional<int> ListView::FocusedRow() const {
+    if (!hwnd_) return std::nullopt;
+    const LRESULT index =
+        SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_FOCUSED, 0));
+    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+void ListView::SetLastColumnFills(bool fills) {
+    detail::ControlData* data = DataOf(hwnd_);
+    if (!data) return;
+    data->lastColumnFills = fills;
+    if (fills) {
+        detail::FillLastColumn(hwnd_);
+    } else if (!data->columnWidths96.empty()) {
+        const std::size_t last = data->columnWidths96.size() - 1;
+        SendMessageW(
+            hwnd_, LVM_SETCOLUMNWIDTH, last,
+            detail::ScaleBy(data->columnWidths96[last], detail::HostDpi(data->host, hwnd_)));
+    }
+}
+
+void ListView::SetEnterButton(const Button& button) {
+    if (detail::ControlData* data = DataOf(hwnd_)) data->enterButton = button.Handle();
+}
+
+void ListView::OnMenuKey(EventHandler handler) {
+    if (detail::ControlData* data = DataOf(hwnd_)) data->onMenuKey = std::move(handler);
+}
+
 void ListView::OnRightButtonUp(EventHandler handler) {
     if (detail::ControlData* data = DataOf(hwnd_)) data->onRightUp = std::move(handler);
 }
@@ -405,12 +583,19 @@ bool StatusText::Create(Window& parent, int x, int y, int width, int height) {
     desc.style = SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE;
     desc.x = x, desc.y = y, desc.width = width, desc.height = height;
     hwnd_ = detail::CreateControl(parent, desc);
+    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);  // no text yet
     return hwnd_ != nullptr;
 }
 
 void StatusText::SetText(const GbkText& text) {
     if (!hwnd_) return;
-    SetWindowTextW(hwnd_, wintext::Widen(text).c_str());
+    const std::wstring wide = wintext::Widen(text);
+    if (wide == detail::WindowText(hwnd_)) return;
+    if (wide.empty()) ShowWindow(hwnd_, SW_HIDE);
+    SetWindowTextW(hwnd_, wide.c_str());
+    // The text is the line's accessible name: screen readers hear of the change.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    if (!wide.empty()) ShowWindow(hwnd_, SW_SHOWNA);
     // Shown now: the run that sets it may keep the thread busy for a moment.
     UpdateWindow(hwnd_);
 }

@@ -39,10 +39,12 @@ using Bitmap = winhandle::Owned<DeleteObjectTraits<HBITMAP>>;
 using Icon = winhandle::Owned<IconTraits>;
 using MemoryDc = winhandle::Owned<MemoryDcTraits>;
 
-// GetDC for the scope, ReleaseDC at its end (hwnd null: the screen).
+// GetDC for the scope, ReleaseDC at its end (hwnd null: the screen); with
+// wholeWindow, GetWindowDC: the frame included.
 class ScopedGetDC {
   public:
-    explicit ScopedGetDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+    explicit ScopedGetDC(HWND hwnd, bool wholeWindow = false)
+        : hwnd_(hwnd), dc_(wholeWindow ? GetWindowDC(hwnd) : GetDC(hwnd)) {}
     ~ScopedGetDC() {
         if (dc_) ReleaseDC(hwnd_, dc_);
     }

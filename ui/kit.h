@@ -18,6 +18,7 @@
 namespace ui {
 
 class Window;
+class Button;
 
 namespace detail {
 class HostWindow;  // the window object behind Window
@@ -132,7 +133,23 @@ class ListView {
     // none: no row.
     void SetEmphasisedRow(std::optional<int> row);
     std::optional<int> EmphasisedRow() const;
+    // The row that has the keyboard focus (where the arrow keys start, and the one
+    // Space selects), scrolled into view; it is drawn with the focus cue while the
+    // list has the focus. None when no row has it.
+    void SetFocusedRow(int row);
+    std::optional<int> FocusedRow() const;
+    // The last column takes whatever width the others leave, so the header shows
+    // no empty segment after it (kept so through DPI changes and Refresh).
+    void SetLastColumnFills(bool fills);
+    // Enter while the list has the focus clicks button, as a dialog's default
+    // button: not while the button is disabled.
+    void SetEnterButton(const Button& button);
     void OnRightButtonUp(EventHandler handler);  // right button released over the list
+    // The keyboard's request for the list's menu: Shift+F10 or the Menu key
+    // (WM_CONTEXTMENU at -1,-1). x and y give where the menu goes, in the list's
+    // client coordinates: below the selected row (scrolled into view), or the
+    // list's top-left corner when no row is selected.
+    void OnMenuKey(EventHandler handler);
     HWND Handle() const { return hwnd_; }
 
   private:
@@ -167,7 +184,9 @@ class EditBox {
 };
 
 // One line of text on the window background that says what the program is doing;
-// never focused. Too long a text ends in an ellipsis.
+// never focused. Too long a text ends in an ellipsis. Hidden while it has no text,
+// so that no nameless control stands in the window; screen readers read the text
+// as its name and are told of each change (the name-change event).
 class StatusText {
   public:
     bool Create(Window& parent, int x, int y, int width, int height);
@@ -192,18 +211,32 @@ class Menu {
     // Pops up at the cursor for the window; a chosen item's handler runs after the
     // menu has closed.
     void PopupAtCursor(Window& owner);
+    // Pops up for the window at (at.x, at.y) of at.handle's client area (96-DPI
+    // units), as OnMenuKey gives them.
+    void PopupAt(Window& owner, const EventArgs& at);
 
   private:
+    void Popup(Window& owner, POINT screen);
     HMENU menu_ = nullptr;
     std::vector<std::function<void()>> handlers_;
     std::vector<std::unique_ptr<detail::MenuItem>> items_;  // owner-drawn item data
 };
 
 // The program's own modal message box, owned by owner and centred on it. An empty
-// title shows "提示："; one button "确认"; style 64 adds the information icon and
-// plays its system sound. Input to the owner's other windows is blocked while it is
-// open. Returns 0 for "确认", 1 when closed otherwise (Escape, close button).
+// title shows "提示："; one button "确认", or with MB_YESNO (4) two, "是" and "否",
+// the first the default unless MB_DEFBUTTON2 (0x100) is given. Styles 16, 32, 48
+// and 64 add the error, question, warning or information icon and play its system
+// sound. Input to the owner's other windows is blocked while it is open. Returns 0
+// for "确认" or "是", 1 when closed otherwise ("否", Escape, close button).
+// Screen readers meet it as they meet MessageBoxW's box: the dialog-start event
+// when it appears, the focus on its default button, the icon as a graphic (an icon
+// STATIC, id 20) and the text in a STATIC of id 0xFFFF.
 int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
+
+// The name screen readers give a control of the layer (its accessible name, MSAA),
+// for controls whose text is not a name: the list, the edit box. A button's and
+// the status line's names are their texts.
+void SetAccessibleName(HWND control, const GbkText& name);
 
 // The message loop and the waits below give the host windows the dialog keys of
 // Windows (IsDialogMessageW): Tab and Shift+Tab move the focus among the controls

@@ -162,6 +162,13 @@ struct ControlData {
     std::vector<int> columnWidths96;
     // ListView: the row whose last column is drawn emphasised; none for none.
     std::optional<int> emphasisedRow;
+    // ListView: the last column fills the width the others leave.
+    bool lastColumnFills = false;
+    // ListView: the button Enter clicks; the keyboard's request for the menu.
+    HWND enterButton = nullptr;
+    EventHandler onMenuKey;
+    // The accessible name given with SetAccessibleName; empty: the system's.
+    std::wstring accessibleName;
 };
 
 // The data of one of our controls, or nullptr for any other window.
@@ -185,6 +192,18 @@ void LayoutControl(HWND control, int dpi);
 
 // The window's text as Windows holds it (UTF-16); empty for none.
 std::wstring WindowText(HWND hwnd);
+
+// Sizes a list's last column to fill the width the others leave, when it is set to.
+void FillLastColumn(HWND list);
+
+// ---- Accessibility -----------------------------------------------------------
+
+// Answers WM_GETOBJECT (wParam, lParam as received) for the client object of hwnd
+// with the system's own accessible object for it, but named name and, when role
+// is not 0, with that role. 0 when it cannot (the caller then lets the default
+// handling answer). COM is brought up on the thread at the first call.
+LRESULT AnswerAccessibleObject(HWND hwnd, WPARAM wp, LPARAM lp, const std::wstring& name,
+                               long role);
 
 // Fills r with a vertical gradient from top to bottom.
 void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom);

@@ -26,6 +26,7 @@ void LatencyColumn::Measure() {
     if (prober_->Start(steam::PlanEndpoints(plan_), timeoutMs_) == 0) {
         // No round could start (no thread): nothing will answer.
         for (steam::ProbeResult& r : results_) r.state = steam::ProbeState::kNoAnswer;
+        completed_ = results_;
     }
     Show();
 }
@@ -41,7 +42,12 @@ void LatencyColumn::OnOutcome(WPARAM wp, LPARAM lp) {
     if (!prober_ || outcome.round != prober_->CurrentRound()) return;
     if (outcome.index >= results_.size()) return;
     results_[outcome.index] = outcome.result;
+    if (steam::RoundComplete(plan_, results_)) completed_ = results_;
     Show();
+}
+
+bool LatencyColumn::SilentWhileOthersAnswered(const GbkText& region) const {
+    return steam::SilentWhileOthersAnswered(plan_, completed_, region);
 }
 
 void LatencyColumn::Show() {

@@ -44,6 +44,11 @@ class LatencyColumn {
     // The row of that region shows "当前" beside its latency; none: no row does.
     void SetPinnedRegion(const std::optional<GbkText>& region);
 
+    // Whether the last completed round got no answer from any address of region
+    // while another region answered (steam::SilentWhileOthersAnswered); false
+    // before any round has completed.
+    bool SilentWhileOthersAnswered(const GbkText& region) const;
+
   private:
     void OnOutcome(WPARAM wp, LPARAM lp);
     void Show();
@@ -51,7 +56,8 @@ class LatencyColumn {
     ListView* list_ = nullptr;
     steam::ProbePlan plan_;
     unsigned timeoutMs_ = steam::kProbeTimeoutMs;
-    std::vector<steam::ProbeResult> results_;  // one per plan target, this round
+    std::vector<steam::ProbeResult> results_;    // one per plan target, this round
+    std::vector<steam::ProbeResult> completed_;  // the last round that completed
     std::optional<GbkText> pinned_;
     std::unique_ptr<steam::CmProber> prober_;
 };

@@ -5,6 +5,7 @@
 #include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/launch_settings.h"
+#include "ui/kit_internal.h"
 #include "varnock_texts.h"
 #include "varnock_version.h"
 
@@ -23,7 +24,9 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     if (!window_.Create(kMainWindowTitle, kMainWidth96, kMainHeight96)) return false;
     window_.Bind(Rgba{236, 236, 236, 255}, CaptionParts{}, 255);
 
-    backdrop_.Create(window_, 0, 31, 252, 188);
+    // The whole client area under the caption strip, so the fade is even across it.
+    backdrop_.Create(window_, 0, detail::kCaptionHeight96, kMainWidth96,
+                     kMainHeight96 - detail::kCaptionHeight96);
     backdrop_.SetColors(Rgba{255, 255, 255, 180}, Rgba{255, 255, 255, 80},
                         Label::Fill::kVerticalGradient);
     backdrop_.SetFocusable(false);
@@ -31,17 +34,23 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     regionList_.Create(window_, 8, 36, 216, 209, Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255});
     regionList_.AddColumn(texts::kRegionColumn, 104);
     regionList_.AddColumn(texts::kLatencyColumn, 96);
+    regionList_.SetLastColumnFills(true);
     regionList_.Refresh();
+    SetAccessibleName(regionList_.Handle(), texts::kRegionListName);
 
     startButton_.Create(window_, 8, 253, 72, 24, texts::kStartCaption);
     startButton_.OnClick(std::move(hooks.onStart));
 
     launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
+    SetAccessibleName(launchOptionsBox_.Handle(), texts::kLaunchOptionsName);
+    // Enter on the list does what the button does.
+    regionList_.SetEnterButton(startButton_);
 
     // Empty until a run starts; the band under the button is free for it.
     statusLine_.Create(window_, 8, 282, 216, 20);
 
     regionList_.OnRightButtonUp([this](const EventArgs&) { menu_.PopupAtCursor(window_); });
+    regionList_.OnMenuKey([this](const EventArgs& at) { menu_.PopupAt(window_, at); });
 
     // The settings file first: it may mend or extend the region list.
     launchOptionsBox_.SetText(LoadLaunchOptions(settings_));
@@ -51,6 +60,8 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     SendMessageW(regionList_.Handle(), WM_SETREDRAW, FALSE, 0);
     for (const steam::Region& region : catalogue_.Regions()) regionList_.AddRow(region.name);
     SendMessageW(regionList_.Handle(), WM_SETREDRAW, TRUE, 0);
+    // The keys start from the first row until the current pin is known.
+    regionList_.SetFocusedRow(0);
     regionList_.Refresh();
 
     latency_.Bind(window_, regionList_,
@@ -66,7 +77,10 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     window_.OnAppMessage(kWindowUpMessage,
                          [this, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
                              latency_.Measure();
-                             if (readPin) latency_.SetPinnedRegion(readPin());
+                             if (!readPin) return;
+                             const std::optional<GbkText> pinned = readPin();
+                             latency_.SetPinnedRegion(pinned);
+                             FocusPinnedRow(pinned);
                          });
     PostMessageW(window_.Handle(), kWindowUpMessage, 0, 0);
     return true;
@@ -75,6 +89,22 @@ bool MainWindow::Create(MainWindowHooks hooks) {
 void MainWindow::Show() {
     window_.SetEscapeCloses(true);
     window_.Show(Window::Animation::kFadeIn);
+}
+
+void MainWindow::FocusPinnedRow(const std::optional<GbkText>& pinned) {
+    // Only while the user has not moved in the list yet.
+    if (!pinned || regionList_.SelectedRow() || regionList_.FocusedRow() != 0) return;
+    const std::vector<steam::Region>& regions = catalogue_.Regions();
+    for (std::size_t row = 0; row < regions.size(); ++row) {
+        if (regions[row].name == *pinned) {
+            regionList_.SetFocusedRow(static_cast<int>(row));
+            return;
+        }
+    }
+}
+
+bool MainWindow::RegionWentUnanswered(const steam::Region& region) const {
+    return latency_.SilentWhileOthersAnswered(region.name);
 }
 
 std::optional<steam::Region> MainWindow::SelectedRegion() const {

@@ -60,6 +60,9 @@ class MainWindow {
 
     // The region of the selected row; none when no row is selected.
     std::optional<steam::Region> SelectedRegion() const;
+    // Whether the latency column's last completed round got no answer from any
+    // address of region while another region answered.
+    bool RegionWentUnanswered(const steam::Region& region) const;
 
     Window& Host() { return window_; }
     Label& Backdrop() { return backdrop_; }
@@ -75,6 +78,9 @@ class MainWindow {
     // The About item: the home page where the build names one, else a box with
     // the version.
     void ShowAbout();
+    // Moves the list's focus to the pinned region's row, unless the user has
+    // already moved in the list.
+    void FocusPinnedRow(const std::optional<GbkText>& pinned);
 
     Window window_;
     Label backdrop_;

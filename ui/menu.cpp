@@ -94,17 +94,28 @@ void Menu::AddItem(const GbkText& text, std::function<void()> handler) {
 }
 
 void Menu::PopupAtCursor(Window& owner) {
-    HWND hwnd = owner.Handle();
-    if (!menu_ || !hwnd || handlers_.empty()) return;
     POINT pt;
     GetCursorPos(&pt);
+    Popup(owner, pt);
+}
+
+void Menu::PopupAt(Window& owner, const EventArgs& at) {
+    const int dpi = detail::DpiForWindow(at.handle ? at.handle : owner.Handle());
+    POINT pt{detail::ScaleBy(at.x, dpi), detail::ScaleBy(at.y, dpi)};
+    ClientToScreen(at.handle ? at.handle : owner.Handle(), &pt);
+    Popup(owner, pt);
+}
+
+void Menu::Popup(Window& owner, POINT screen) {
+    HWND hwnd = owner.Handle();
+    if (!menu_ || !hwnd || handlers_.empty()) return;
     // The owner must be foreground, or the menu would not close on a click
     // elsewhere; the posted WM_NULL lets it close cleanly afterwards.
     SetForegroundWindow(hwnd);
     const UINT flags =
         TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN;
     const UINT chosen =
-        static_cast<UINT>(TrackPopupMenuEx(menu_, flags, pt.x, pt.y, hwnd, nullptr));
+        static_cast<UINT>(TrackPopupMenuEx(menu_, flags, screen.x, screen.y, hwnd, nullptr));
     PostMessageW(hwnd, WM_NULL, 0, 0);
     if (chosen == 0 || chosen > handlers_.size()) return;
     // A copy: the handler may end the process or rebuild this menu.

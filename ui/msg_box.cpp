@@ -1,5 +1,7 @@
 // The program's own modal message box: the drawn caption strip with the title,
-// an optional system icon, the message in a STATIC child, and one "确认" button.
+// an optional system icon, the message in a STATIC child, and one "确认" button or
+// the two "是" and "否". Its children are what MessageBoxW's are to screen readers:
+// the icon a STATIC of id 20, the text one of id 0xFFFF, the buttons with their ids.
 // In three steps: the layout, the window, and the modal loop, which disables the
 // owner and dispatches until the box is closed.
 #include <windows.h>
@@ -44,6 +46,39 @@ constexpr int kBandHeight96 = 44;
 constexpr int kButtonWidth96 = 76;
 constexpr int kButtonHeight96 = 26;
 constexpr int kButtonRight96 = 12;
+constexpr int kButtonGap96 = 8;
+
+// The children's ids, as MessageBoxW gives them.
+constexpr int kIconId = 20;
+constexpr int kTextId = 0xFFFF;
+
+// The buttons a style asks for, in order, with their ids and the default one.
+struct ButtonSet {
+    std::vector<int> ids;  // IDOK, or IDYES and IDNO
+    int defaultId = IDOK;
+};
+
+ButtonSet ButtonsOf(unsigned style) {
+    ButtonSet set;
+    if ((style & MB_TYPEMASK) == MB_YESNO) {
+        set.ids = {IDYES, IDNO};
+        set.defaultId = (style & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : IDYES;
+    } else {
+        set.ids = {IDOK};
+    }
+    return set;
+}
+
+const char* ButtonText(int id) {
+    switch (id) {
+        case IDYES:
+            return texts::kYesButton;
+        case IDNO:
+            return texts::kNoButton;
+        default:
+            return texts::kOkButton;
+    }
+}
 
 constexpr COLORREF kBodyColor = RGB(255, 255, 255);
 constexpr COLORREF kBandColor = RGB(240, 240, 240);
@@ -103,17 +138,17 @@ struct BoxLayout {
     DWORD exStyle = 0;
     RECT frame{};  // the window, in screen coordinates
     int clientWidth = 0;
-    RECT text{};  // the message (client coordinates, as the rest)
-    RECT icon{};  // the style icon, when there is one
-    RECT button{};
-    int bandTop = 0;  // top of the button band
+    RECT text{};                // the message (client coordinates, as the rest)
+    RECT icon{};                // the style icon, when there is one
+    std::vector<RECT> buttons;  // in the order of the style's buttons
+    int bandTop = 0;            // top of the button band
 };
 
 // The text wraps at a comfortable width and the box grows to fit it, its title
 // and its button; it is centred on root (with none, on the cursor's monitor) and
 // kept inside that work area.
 BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
-                 const std::wstring& message, bool withIcon) {
+                 const std::wstring& message, bool withIcon, std::size_t buttons) {
     auto px = [dpi](int v96) { return detail::ScaleBy(v96, dpi); };
     const HFONT font = detail::KitFont(dpi);
     BoxLayout l;
@@ -122,9 +157,11 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
     const int iconSpace = withIcon ? px(kIcon96) + px(kIconGap96) : 0;
     const int contentHeight = std::max<int>(textSize.cy, withIcon ? px(kIcon96) : 0);
     const SIZE titleSize = MeasureText(title, font, 10000);
-    const int width = std::max<int>({px(kMinClientWidth96),
-                                     px(kPadLeft96) + iconSpace + textSize.cx + px(kPadRight96),
-                                     BoxCaption().WidthFor(titleSize.cx, dpi)});
+    const int buttonRow = static_cast<int>(buttons) * px(kButtonWidth96) +
+                          static_cast<int>(buttons > 0 ? buttons - 1 : 0) * px(kButtonGap96);
+    const int width = std::max<int>(
+        {px(kMinClientWidth96), px(kPadLeft96) + iconSpace + textSize.cx + px(kPadRight96),
+         BoxCaption().WidthFor(titleSize.cx, dpi), buttonRow + 2 * px(kButtonRight96)});
     const int contentTop = px(detail::kCaptionHeight96) + px(kPadTop96);
     const int textTop = contentTop + std::max<int>(0, (contentHeight - textSize.cy) / 2);
     l.clientWidth = width;
@@ -134,10 +171,14 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
         RECT{px(kPadLeft96), contentTop, px(kPadLeft96) + px(kIcon96), contentTop + px(kIcon96)};
     l.bandTop = contentTop + contentHeight + px(kPadBottom96);
     const int height = l.bandTop + px(kBandHeight96);
-    const int buttonLeft = width - px(kButtonRight96) - px(kButtonWidth96);
+    // The buttons at the band's right end, in their order.
     const int buttonTop = l.bandTop + (px(kBandHeight96) - px(kButtonHeight96)) / 2;
-    l.button = RECT{buttonLeft, buttonTop, buttonLeft + px(kButtonWidth96),
-                    buttonTop + px(kButtonHeight96)};
+    int buttonLeft = width - px(kButtonRight96) - buttonRow;
+    for (std::size_t i = 0; i < buttons; ++i) {
+        l.buttons.push_back(RECT{buttonLeft, buttonTop, buttonLeft + px(kButtonWidth96),
+                                 buttonTop + px(kButtonHeight96)});
+        buttonLeft += px(kButtonWidth96) + px(kButtonGap96);
+    }
 
     RECT outer{0, 0, width, height};
     l.exStyle = root ? 0 : WS_EX_APPWINDOW;
@@ -167,7 +208,8 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
 
 class MsgBoxWindow : public detail::CaptionWindow {
   public:
-    MsgBoxWindow(std::wstring title, int dpi, unsigned style) : title_(std::move(title)) {
+    MsgBoxWindow(std::wstring title, int dpi, unsigned style)
+        : title_(std::move(title)), buttonSet_(ButtonsOf(style)) {
         dpi_ = dpi;
         caption_ = BoxCaption();
         icon_ = LoadStyleIcon(style, detail::ScaleBy(kIcon96, dpi), &ownedIcon_);
@@ -178,6 +220,7 @@ class MsgBoxWindow : public detail::CaptionWindow {
 
     const std::wstring& Title() const { return title_; }
     bool HasIcon() const { return icon_ != nullptr; }
+    std::size_t ButtonCount() const { return buttonSet_.ids.size(); }
 
     // The box, hidden, with the message in a STATIC child and the button.
     bool Create(HWND root, const BoxLayout& layout, const std::wstring& message);
@@ -195,12 +238,31 @@ class MsgBoxWindow : public detail::CaptionWindow {
         result_ = value;
         done_ = true;
     }
+    HWND DefaultButton() const { return GetDlgItem(hwnd_, buttonSet_.defaultId); }
+    // The focused button of the box, or none.
+    HWND FocusedButton() const {
+        HWND focus = GetFocus();
+        if (!focus || GetParent(focus) != hwnd_) return nullptr;
+        const int id = GetDlgCtrlID(focus);
+        return std::find(buttonSet_.ids.begin(), buttonSet_.ids.end(), id) != buttonSet_.ids.end()
+                   ? focus
+                   : nullptr;
+    }
+    // The focused button shows the default frame, as in the system's dialogs.
+    void MarkDefault(HWND button) {
+        for (int id : buttonSet_.ids) {
+            HWND b = GetDlgItem(hwnd_, id);
+            if (b) {
+                SendMessageW(b, BM_SETSTYLE, b == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+            }
+        }
+    }
 
     std::wstring title_;
-    HWND button_ = nullptr;
-    HICON icon_ = nullptr;  // what is drawn: ownedIcon_, or a shared system icon
+    ButtonSet buttonSet_;
+    HWND lastFocus_ = nullptr;  // the button that had the focus when the box went inactive
+    HICON icon_ = nullptr;      // what is shown: ownedIcon_, or a shared system icon
     gdi::Icon ownedIcon_;
-    RECT iconRect_{};
     int bandTop_ = 0;
     gdi::Brush bodyBrush_{CreateSolidBrush(kBodyColor)};
     gdi::Brush bandBrush_{CreateSolidBrush(kBandColor)};
@@ -220,10 +282,6 @@ void MsgBoxWindow::Paint(HDC dc) const {
     SetBkColor(dc, kRuleColor);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rule, nullptr, 0, nullptr);
     caption_.Paint(dc, rc.right, dpi_, nullptr, title_);
-    if (icon_) {
-        DrawIconEx(dc, iconRect_.left, iconRect_.top, icon_, iconRect_.right - iconRect_.left,
-                   iconRect_.bottom - iconRect_.top, 0, nullptr, DI_NORMAL);
-    }
 }
 
 // One line per message: what it serves, and what wParam/lParam carry. The caption
@@ -241,7 +299,7 @@ LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             Paint(paint.Get());
             return 0;
         }
-        // Colours of the message text (wParam: its DC).
+        // Colours of the message text and the icon (wParam: its DC).
         case WM_CTLCOLORSTATIC:
             SetTextColor(reinterpret_cast<HDC>(wp), kTextColor);
             SetBkColor(reinterpret_cast<HDC>(wp), kBodyColor);
@@ -249,20 +307,33 @@ LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CTLCOLORBTN:
             SetBkColor(reinterpret_cast<HDC>(wp), kBandColor);
             return reinterpret_cast<LRESULT>(bandBrush_.Get());
-        // The button (LOWORD wParam: IDOK), or Escape through IsDialogMessage (IDCANCEL).
+        // A button (LOWORD wParam: its id; HIWORD: BN_CLICKED, or BN_SETFOCUS as the
+        // focus moves), or Escape through IsDialogMessage (IDCANCEL).
         case WM_COMMAND:
-            if (LOWORD(wp) == IDOK) Finish(0);
-            if (LOWORD(wp) == IDCANCEL) Finish(1);
+            if (HIWORD(wp) == BN_SETFOCUS) {
+                MarkDefault(reinterpret_cast<HWND>(lp));
+                return 0;
+            }
+            if (HIWORD(wp) != BN_CLICKED) return 0;  // the other notifications of BS_NOTIFY
+            if (LOWORD(wp) == IDOK || LOWORD(wp) == IDYES) Finish(0);
+            if (LOWORD(wp) == IDNO || LOWORD(wp) == IDCANCEL) Finish(1);
             return 0;
-        // Enter anywhere in the box means the button.
-        case DM_GETDEFID:
-            return MAKELRESULT(IDOK, DC_HASDEFID);
+        // Enter means the focused button, else the default one.
+        case DM_GETDEFID: {
+            HWND focused = FocusedButton();
+            return MAKELRESULT(focused ? GetDlgCtrlID(focused) : buttonSet_.defaultId, DC_HASDEFID);
+        }
         // Alt+F4, the system menu, or a close sent from outside.
         case WM_CLOSE:
             Finish(1);
             return 0;
+        // The focus comes back to the button that had it, or the default one.
         case WM_ACTIVATE:
-            if (LOWORD(wp) != WA_INACTIVE && button_) SetFocus(button_);
+            if (LOWORD(wp) == WA_INACTIVE) {
+                if (HWND focused = FocusedButton()) lastFocus_ = focused;
+            } else {
+                SetFocus(lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : DefaultButton());
+            }
             return 0;
         // Destroyed from outside (its owner went): the modal loop ends.
         case WM_DESTROY:
@@ -274,7 +345,6 @@ LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool MsgBoxWindow::Create(HWND root, const BoxLayout& layout, const std::wstring& message) {
-    iconRect_ = layout.icon;
     bandTop_ = layout.bandTop;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     const RECT& f = layout.frame;
@@ -283,20 +353,29 @@ bool MsgBoxWindow::Create(HWND root, const BoxLayout& layout, const std::wstring
                          this)) {
         return false;
     }
-    const RECT& t = layout.text;
-    HWND label = CreateWindowExW(0, L"STATIC", message.c_str(),
-                                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
-                                 t.left, t.top, t.right - t.left, t.bottom - t.top, hwnd_, nullptr,
-                                 instance, nullptr);
-    const RECT& b = layout.button;
-    button_ =
-        CreateWindowExW(0, WC_BUTTONW, wintext::Widen(texts::kOkButton).c_str(),
-                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, b.left, b.top,
-                        b.right - b.left, b.bottom - b.top, hwnd_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
     const HFONT font = detail::KitFont(dpi_);
-    for (HWND child : {label, button_}) {
-        if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, const RECT& r,
+                     int id) {
+        HWND hwnd =
+            CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, hwnd_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        if (hwnd) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return hwnd;
+    };
+    if (icon_) {
+        // The icon control keeps the size given (SS_REALSIZECONTROL): the icon is
+        // already the size the box's DPI needs.
+        HWND icon = child(L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, layout.icon, kIconId);
+        if (icon) SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
+    }
+    child(L"STATIC", message, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, layout.text, kTextId);
+    for (std::size_t i = 0; i < buttonSet_.ids.size() && i < layout.buttons.size(); ++i) {
+        const int id = buttonSet_.ids[i];
+        child(WC_BUTTONW, wintext::Widen(ButtonText(id)),
+              WS_TABSTOP | BS_NOTIFY |
+                  (id == buttonSet_.defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+              layout.buttons[i], id);
     }
     return true;
 }
@@ -315,7 +394,16 @@ int MsgBoxWindow::RunModal(HWND root, unsigned style) {
 
     ShowWindow(box, SW_SHOWNORMAL);
     SetForegroundWindow(box);
-    if (button_) SetFocus(button_);
+    HWND focus = DefaultButton();
+    SetFocus(focus);
+    // What the system's message box tells screen readers as it appears: a dialog
+    // has started (they read its title and text), and the focus is on its button.
+    // Windows raises the focus event for SetFocus itself, Wine does not: a screen
+    // reader takes a repeat for the object that already has the focus as nothing new.
+    NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, box, OBJID_WINDOW, CHILDID_SELF);
+    if (focus && GetFocus() == focus) {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, focus, OBJID_CLIENT, CHILDID_SELF);
+    }
     if (icon_) MessageBeep(style & MB_ICONMASK);
 
     MSG msg;
@@ -338,7 +426,10 @@ int MsgBoxWindow::RunModal(HWND root, unsigned style) {
     for (HWND w : disabled) {
         if (IsWindow(w)) EnableWindow(w, TRUE);
     }
-    if (IsWindow(box)) DestroyWindow(box);
+    if (IsWindow(box)) {
+        NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, box, OBJID_WINDOW, CHILDID_SELF);
+        DestroyWindow(box);
+    }
     return result_;
 }
 
@@ -354,7 +445,8 @@ int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style
     MsgBoxWindow box(wintext::Widen(title.empty() ? GbkText(texts::kDefaultTitle) : title), dpi,
                      style);
     const std::wstring message = wintext::Widen(text);
-    const BoxLayout layout = LayOut(root, cursor, dpi, box.Title(), message, box.HasIcon());
+    const BoxLayout layout =
+        LayOut(root, cursor, dpi, box.Title(), message, box.HasIcon(), box.ButtonCount());
     if (!box.Create(root, layout, message)) return 1;
     return box.RunModal(root, style);
 }

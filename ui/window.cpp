@@ -27,7 +27,9 @@ namespace {
 constexpr UINT_PTR kFadeTimer = 1;
 constexpr DWORD kFadeMs = 200;
 constexpr UINT kFadeTickMs = 15;
-constexpr DWORD kHostStyle = WS_POPUP | WS_BORDER | WS_SYSMENU | WS_CLIPCHILDREN;
+// WS_MINIMIZEBOX: the system menu's 最小化, the taskbar button's click and Win+Down
+// minimise it; the drawn caption strip has no button for it.
+constexpr DWORD kHostStyle = WS_POPUP | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 // A control parent: the dialog keys (IsDialogMessageW) move among its controls.
 constexpr DWORD kHostExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 constexpr int kAppIconId = 1;
@@ -264,12 +266,16 @@ LRESULT HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handl
             }
             break;
         // The dialog keys ask which button Enter clicks: the focused one of ours,
-        // or none (Enter in the list or the edit box does nothing).
+        // the one a focused list names, or none (Enter in the edit box does
+        // nothing). A disabled one is not clicked.
         case DM_GETDEFID: {
             HWND focus = GetFocus();
             const ControlData* data = focus && IsChild(hwnd_, focus) ? DataOf(focus) : nullptr;
             if (data && data->kind == ControlKind::kButton) {
                 return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+            }
+            if (data && data->enterButton && IsWindow(data->enterButton)) {
+                return MAKELRESULT(GetDlgCtrlID(data->enterButton), DC_HASDEFID);
             }
             return 0;
         }
@@ -337,6 +343,14 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_ACTIVATE:
         case WM_SETFOCUS:
             return OnFocusMessage(msg, wp);
+        // Minimising (wParam: SC_MINIMIZE, from the system menu or the taskbar): the
+        // focused control is what the restore gives the focus back to.
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == SC_MINIMIZE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) lastFocus = focus;
+            }
+            break;
         // The title changed (lParam: text): repaint the strip.
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
@@ -403,8 +417,10 @@ bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
                  work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     LoadIcons();
-    // Focus rectangles and accelerator underlines appear once the keyboard is used.
+    // Accelerator underlines appear once the keyboard is used; the focus cue shows
+    // from the start, so the user sees where the keys act.
     SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
+    SendMessageW(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     return true;
 }
 

@@ -32,6 +32,9 @@ LAUNCH_FAILED = ("Steam主进程运行失败,请尝试手动运行!", "运行失
 NO_WINDOW = ("程序窗口创建失败,无法运行!", "运行失败")
 NO_ANSWER = ("所有地区都没有应答,无法选出最快的地区.什么都没有改动.", "测速失败")
 NO_PLACE = ("未能固定地区:config.vdf里找不到写入CM服务器的位置,文件未改动.", "固定失败")
+UNANSWERED = (" 的服务器在上一轮测速中都没有应答,固定后 Steam 可能无法登录.仍要固定到这个地区吗?",
+              "服务器没有应答")
+YES_BUTTON, NO_BUTTON = "是", "否"
 CLOSING = "正在关闭 Steam…"
 FORCING = "Steam 未响应，正在强制结束…"
 NO_WINDOW_EXIT_CODE = 3
@@ -52,7 +55,7 @@ HONG_KONG_ROW = 3  # 香港 is the third region of the list
 # uses, load by name. (Wine's own DLLs also load version.dll and msimg32.dll from
 # wherever the search leads, which Windows does not; those two are kept out of
 # the program by the import-table test instead.)
-PLANTED_DLLS = ("comctl32", "uxtheme", "shcore", "dwmapi")
+PLANTED_DLLS = ("comctl32", "uxtheme", "shcore", "dwmapi", "oleacc")
 # Wine prefers its built-in DLLs to any file; native first makes it take a
 # planted file wherever its search finds one, as Windows does.
 PLANTING_OVERRIDES = "mscoree,mshtml=;%s=n,b" % ",".join(PLANTED_DLLS)
@@ -329,6 +332,28 @@ class Session(unittest.TestCase):
 
     def cells(self):
         return self.control("SysListView32")["cells"]
+
+    def accessible(self, window_class, title=None):
+        """What a screen reader finds of a window through MSAA (tests/e2e/msaa_probe):
+        the window's client object, then its children's."""
+        out = self.wine.run(ARGS.msaa_probe, window_class, *([title] if title else []),
+                            check=False).stdout.decode("utf-8", "replace")
+        return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+    def key(self, *keys):
+        for k in keys:
+            xdo("key", k)
+            time.sleep(0.3)
+
+    def expect_box_by_keys(self, text, title, buttons, key):
+        """A box with that text, title and buttons; closed with a key."""
+        box = wait_for("message box " + text, self.message_box)
+        self.assertEqual(box["text"], title)
+        texts = [c["text"] for c in box["children"]]
+        self.assertIn(text, texts)
+        self.assertEqual([c["text"] for c in box["children"] if c["class"] == "Button"], buttons)
+        self.key(key)
+        wait_for("the box to close", lambda: self.message_box() is None)
 
     def latencies(self):
         return [row[1] for row in self.cells()]
@@ -1014,6 +1039,117 @@ class E2E(Session):
         self.assertEqual(self.exit_code(), NO_WINDOW_EXIT_CODE)
         self.assertFalse(os.path.exists(self.ini_path()))
 
+    def test_keyboard_alone_does_everything(self):
+        """Keys alone: pick a region, start (with the question for a region that did
+        not answer), open the menu, take the pin back, open 关于, and close."""
+        self.greet("香港")
+        self.wine.reg_delete("SteamPath")  # each run then stops with its message
+        self.start_program()
+        self.wait_measured()
+        # The first row has the focus, with nothing selected; Space selects it.
+        lv = self.control("SysListView32")
+        self.assertEqual(lv["selected"], -1)
+        self.key("space")
+        wait_for("row 1 selected", lambda: self.control("SysListView32")["selected"] == 0)
+        # Enter on the list starts: 江苏无锡联通 did not answer while 香港 did, so it
+        # asks first, with 否 the default; Escape says 否 and nothing changes.
+        self.key("Return")
+        self.expect_box_by_keys(REGIONS[0] + UNANSWERED[0], UNANSWERED[1],
+                                [YES_BUTTON, NO_BUTTON], "Escape")
+        self.assertFalse(os.path.exists(self.ini_path()), "否 writes nothing")
+        self.assert_config_untouched()
+        # Down twice to 香港, which answered: Enter runs at once, to the missing path.
+        self.key("Down", "Down")
+        wait_for("香港 selected", lambda: self.control("SysListView32")["selected"] == 2)
+        self.key("Return")
+        self.expect_box_by_keys(NO_PATH[0], NO_PATH[1], [OK_BUTTON], "Return")
+        self.assertTrue(os.path.exists(self.ini_path()), "the run saved the options")
+        # Shift+F10 opens the menu at the selected row: 取消固定 runs the unpin.
+        self.key("shift+F10")
+        menu = wait_for("the popup menu", lambda: [w for w in self.wine.windows()
+                                                   if w["class"] == MENU_CLASS])
+        row_top = self.control("SysListView32")["headerBottom"] + 2 * lv["rowHeight"]
+        self.assertGreaterEqual(menu[0]["rect"][1], row_top, "the menu opens at the row")
+        self.key("Down", "Down", "Return")
+        self.expect_box_by_keys(NO_PATH[0], NO_PATH[1], [OK_BUTTON], "Return")
+        # The Menu key opens it too: 关于 shows its box, Enter closes it.
+        self.key("Menu")
+        wait_for("the popup menu", lambda: [w for w in self.wine.windows()
+                                            if w["class"] == MENU_CLASS])
+        self.key("Down", "Down", "Down", "Return")
+        box = wait_for("the About box", self.message_box)
+        self.assertEqual(box["text"], "关于 Varnock")
+        self.key("Return")
+        wait_for("the box to close", lambda: self.message_box() is None)
+        self.assertIsNone(self.app.poll())
+        self.key("Escape")
+        self.assertEqual(self.exit_code(), 0)
+        self.assert_config_untouched()
+
+    def test_yes_pins_a_region_that_did_not_answer(self):
+        """是 pins the region all the same; with no region answering there is no
+        question at all."""
+        self.greet("香港")
+        self.start_program()
+        self.wait_measured()
+        self.select_row(1)
+        self.press_start()
+        box = wait_for("the question", self.message_box)
+        self.assertEqual(box["text"], UNANSWERED[1])
+        # MSAA: the box's icon, text and buttons as a screen reader finds them.
+        found = self.accessible(MSGBOX_CLASS)
+        self.assertEqual(found[0]["name"], UNANSWERED[1])
+        self.assertEqual([c["id"] for c in found[1:]], [20, 0xFFFF, 6, 7])
+        self.assertEqual(found[2]["name"], REGIONS[0] + UNANSWERED[0])
+        self.assertEqual([c["name"] for c in found[3:]], [YES_BUTTON, NO_BUTTON])
+        yes = [c for c in box["children"] if c["text"] == YES_BUTTON][0]
+        click(*centre(yes["rect"]))
+        self.assertEqual(self.exit_code(), 0)
+        self.assertNotEqual(self.read("config.vdf"), self.original, "是 pinned the region")
+
+    def test_no_question_when_no_region_answered(self):
+        self.start_program()
+        self.wait_measured()
+        self.select_row(HONG_KONG_ROW)
+        self.press_start()
+        self.assertEqual(self.exit_code(), 0)
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.expected_hk, name)
+
+    def test_screen_readers_find_every_control_by_name(self):
+        # oleacc.dll planted beside the program is not what answers them.
+        shutil.copy(ARGS.planted_dll, os.path.join(self.app_dir, "oleacc.dll"))
+        self.start_program(WINEDLLOVERRIDES=PLANTING_OVERRIDES)
+        found = self.accessible("VarnockHost", "Varnock")
+        self.assertEqual(found[0]["name"], "Varnock")
+        names = {c["class"]: c["name"] for c in found[1:] if c["visible"]}
+        self.assertEqual(names.get("SysListView32"), "地区")
+        self.assertEqual(names.get("Edit"), "启动参数")
+        self.assertEqual(names.get("Button"), "启动Steam")
+        # The status line has no text yet, and stands hidden meanwhile.
+        self.assertNotIn("Static", names)
+        self.assertEqual(self.planted_markers(), {})
+        xdo("key", "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+    def test_minimise_from_the_system_menu(self):
+        self.start_program()
+        self.assertTrue(self.main["style"] & 0x00020000, "WS_MINIMIZEBOX")
+        # Alt+Space opens the system menu; N is 最小化's (Minimize's) key.
+        self.key("alt+space")
+        wait_for("the system menu", lambda: [w for w in self.wine.windows()
+                                             if w["class"] == MENU_CLASS])
+        self.key("n")
+        wait_for("the window minimised",
+                 lambda: (lambda w: w and w["iconic"])(self.find_any_main()))
+        self.assertIsNone(self.app.poll())
+
+    def find_any_main(self):
+        for w in self.wine.windows():
+            if w["class"] == "VarnockHost":
+                return w
+        return None
+
     def test_about_menu_and_escape(self):
         self.start_program()
         lv = self.control("SysListView32")
@@ -1084,7 +1220,7 @@ class E2E(Session):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for name in ("exe", "probe", "fake-steam", "planted-dll", "prefix", "data"):
+    for name in ("exe", "probe", "msaa-probe", "fake-steam", "planted-dll", "prefix", "data"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--veto", help="veto_window.exe, with veto_window_hook.dll beside it")
     ARGS, rest = parser.parse_known_args()
