@@ -510,3 +510,12 @@ TEST(PlanConfigRewrite, PinningTwiceWritesWhatPinningOnceWrote) {
         }
     }
 }
+
+// CM pairs written side by side with no blank between them or around them: each
+// removal alone keeps its neighbours apart, and so must the two together.
+TEST(PlanConfigRewrite, UnpinKeepsTokensApartAcrossPairsSideBySide) {
+    const ConfigPlan plan =
+        Plan("a\n{\n\tb\tc\"CM\"\"x\"\"CM\"\"y\"d\n\t\"e\"\t\"1\"\n}\n", Unpin());
+    EXPECT_EQ(plan.outcome, Outcome::kRewrite);
+    EXPECT_EQ(plan.bytes, "a\n{\n\tb\tc d\n\t\"e\"\t\"1\"\n}\n");
+}

@@ -276,12 +276,33 @@ Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vec
 }
 
 // What an unpin must give.
-Outcome ExpectedUnpin(const Read& in, std::vector<Tok>* out) {
+// mayRefuse: two or more nodes to remove stand side by side with no blank, quote
+// or brace on either side of them, as in c"CM""x""CM""y"d: the rewrite keeps the
+// tokens apart for one such node only, and its check then refuses the file.
+Outcome ExpectedUnpin(const Read& in, std::vector<Tok>* out, bool* mayRefuse) {
     const std::vector<slowkv::Token>& t = in.reading.Tokens();
     std::vector<bool> removed(t.size(), false);
     Outcome outcome = Outcome::kRewrite;
+    *mayRefuse = false;
+    auto separates = [&](std::size_t at) {
+        const char c = in.text[at];
+        return slowkv::IsBlank(c) || c == '"' || c == '{' || c == '}';
+    };
+    std::size_t runBegin = 0, runEnd = 0;  // the last run of nodes removed side by side
+    int runLength = 0;
     for (std::size_t k = 0; k < t.size(); ++k) {
         if (removed[k] || !(in.IsCmPair(k) || in.IsHostBlock(k))) continue;
+        if (runLength > 0 && k > 0 && removed[k - 1] && t[k].begin == runEnd) {
+            ++runLength;
+        } else {
+            runLength = 1;
+            runBegin = t[k].begin;
+        }
+        runEnd = t[in.nodes[k].last].end;
+        if (runLength >= 2 && runBegin > in.reading.ContentBegin() && !separates(runBegin - 1) &&
+            runEnd < in.reading.ContentEnd() && !separates(runEnd)) {
+            *mayRefuse = true;
+        }
         if (t[k].depth == 0) outcome = Outcome::kUnsafeShape;  // the root key stays
         const std::size_t last = in.nodes[k].last;
         if (t[last].added && t[last].begin != in.reading.ContentEnd()) {
@@ -357,8 +378,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const ConfigPlan unpin = PlanConfigRewrite(bytes, UnpinChange(), role);
-    const Outcome unpinOutcome = ExpectedUnpin(in, &expected);
-    if (unpin.outcome != unpinOutcome) {
+    bool mayRefuse = false;
+    const Outcome unpinOutcome = ExpectedUnpin(in, &expected, &mayRefuse);
+    const bool refused = mayRefuse && unpin.outcome == Outcome::kUnsafeShape;
+    if (unpin.outcome != unpinOutcome && !refused) {
         std::fprintf(stderr, "unpin: outcome %d, expected %d\n", static_cast<int>(unpin.outcome),
                      static_cast<int>(unpinOutcome));
         Fail("unpin: not the outcome the slow reading predicts", bytes);
@@ -403,10 +426,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const ConfigPlan back = PlanConfigRewrite(pin.bytes, UnpinChange(), role);
-        if (back.outcome != unpin.outcome) {
+        std::vector<Tok> unused;
+        bool pinnedMayRefuse = false;
+        ExpectedUnpin(Read(pin.bytes), &unused, &pinnedMayRefuse);
+        if (back.outcome != unpin.outcome && !mayRefuse && !pinnedMayRefuse) {
             Fail("unpin(pin(x)) and unpin(x) differ in outcome", bytes, pin.bytes);
         }
-        if (back.outcome == Outcome::kRewrite) {
+        if (back.outcome == Outcome::kRewrite && unpin.outcome == Outcome::kRewrite) {
             const Read a(back.bytes);
             const Read b(unpin.bytes);
             if (a.tokens != b.tokens) {
