@@ -489,3 +489,33 @@ TEST(PlanConfigRewrite, KeepsTheLineRulesBytesWhereItWasRight) {
 }
 
 }  // namespace
+
+// The CM pair that goes in before more text on the Steam block's "{" line puts that
+// text on a line of its own; a second pin must find the file as the first left it.
+TEST(PlanConfigRewrite, PinningTwiceWritesWhatPinningOnceWrote) {
+    const std::string hostOnBraceLine =
+        Replaced(Config({"\t\t\t\t\"a\"\t\"1\""}), "\t\t\t{\n",
+                 "\t\t\t{ " + kHostKey + "\n\t\t\t\t{\n\t\t\t\t}\n");
+    const std::string pairOnBraceLine =
+        Replaced(Config({"\t\t\t\t\"a\"\t\"1\""}), "\t\t\t{\n", "\t\t\t{ \"k\" \"1\"\n");
+    for (const std::string& config : {hostOnBraceLine, pairOnBraceLine}) {
+        SCOPED_TRACE(config);
+        for (const bool withHost : {true, false}) {
+            const ConfigPlan once = Plan(config, Pin(withHost));
+            ASSERT_EQ(once.outcome, Outcome::kRewrite);
+            EXPECT_NE(once.bytes.find(kCmLine), std::string::npos);
+            const ConfigPlan twice = Plan(once.bytes, Pin(withHost));
+            EXPECT_EQ(twice.outcome, Outcome::kRewrite);
+            EXPECT_EQ(twice.bytes, once.bytes) << "with host text: " << withHost;
+        }
+    }
+}
+
+// CM pairs written side by side with no blank between them or around them: each
+// removal alone keeps its neighbours apart, and so must the two together.
+TEST(PlanConfigRewrite, UnpinKeepsTokensApartAcrossPairsSideBySide) {
+    const ConfigPlan plan =
+        Plan("a\n{\n\tb\tc\"CM\"\"x\"\"CM\"\"y\"d\n\t\"e\"\t\"1\"\n}\n", Unpin());
+    EXPECT_EQ(plan.outcome, Outcome::kRewrite);
+    EXPECT_EQ(plan.bytes, "a\n{\n\tb\tc d\n\t\"e\"\t\"1\"\n}\n");
+}

@@ -53,6 +53,8 @@ if(WIN32)
     test_unpin_from_the_menu
     test_unpin_from_the_command_line
     test_pin_where_no_cm_line_exists
+    test_pin_keeps_a_nul_tail_after_the_last_brace
+    test_pin_of_a_config_vdf_cut_short
     test_pin_without_config_vdf_writes_a_fresh_tree
     test_config_without_a_steam_block_is_left_and_said
     test_user_region_and_a_replaced_list

@@ -1,7 +1,8 @@
-# Steam configuration rewriting: the KeyValues reader, the line transforms, the
-# decision with its tree check, and the file step.
+# Steam configuration rewriting: the KeyValues reader, the decision with its
+# token check, and the file step.
 varnock_add_test(config_rewriter_tests
-  SOURCES config_plan_test.cpp
+  SOURCES keyvalues_test.cpp
+          config_plan_test.cpp
           config_rewriter_file_test.cpp
   LIBS varnock_steam)
 

@@ -692,6 +692,37 @@ class E2E(Session):
         xdo("key", "Escape")
         self.assertEqual(self.exit_code(), 0)
 
+    def pin_damaged_files(self, damaged):
+        """Pins Hong Kong from the command line over files holding damaged; Steam starts."""
+        for name in self.rewritten_names:
+            with open(os.path.join(self.config_dir, name), "wb") as f:
+                f.write(damaged)
+        self.assertIsNone(self.run_shortcut("--region", "香港"))
+        self.assertEqual(self.exit_code(), 0)
+        lines = wait_for("the new Steam's record",
+                         lambda: os.path.exists(self.record) and self.read_record(self.record))
+        self.assertEqual(lines[0], '"%s" -udp -nofriendsui' % self.steam_exe)
+
+    def test_pin_keeps_a_nul_tail_after_the_last_brace(self):
+        # What a crash leaves: NULs after the tree, and old bytes after them. Steam
+        # reads up to the first NUL; the pin changes the CM line and the host lines
+        # in front of it and keeps the tail byte for byte.
+        tail = b"\0" * 16 + b'"CM"\t\t"1.1.1.1:27017"\n\t}\n}\n\0\0'
+        self.pin_damaged_files(self.original + tail)
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.expected_hk + tail, name)
+        for name in self.untouched_names:
+            self.assertEqual(self.read(name), self.original, name)
+
+    def test_pin_of_a_config_vdf_cut_short(self):
+        # The last braces never written: Steam closes the open blocks at the end.
+        missing = b"\t}\n}\n"
+        self.assertTrue(self.original.endswith(missing))
+        self.assertTrue(self.expected_hk.endswith(missing))
+        self.pin_damaged_files(self.original[:-len(missing)])
+        for name in self.rewritten_names:
+            self.assertEqual(self.read(name), self.expected_hk[:-len(missing)], name)
+
     def test_pin_without_config_vdf_writes_a_fresh_tree(self):
         os.remove(os.path.join(self.config_dir, "config.vdf"))
         self.assertIsNone(self.run_shortcut("--region", str(HONG_KONG_ROW)))

@@ -1,54 +1,450 @@
-// libFuzzer target for the config pin transform. The transform finds its lines by
-// searching the whole text with memchr and works out line bounds and character
-// starts backwards from each hit; here its result must equal the rule it documents,
-// applied the slow way: split at every LF that starts a character (stepping over
-// two-byte characters from the text's start), then per line
-//   holds "CM" (searched from the line's start)       -> the CM line,
-//   else with host text, holds the host pattern      -> the host line,
-//   else                                              -> the line unchanged, plus LF.
-// So every line without the CM key or the host pattern passes through byte for
-// byte, and no byte outside the rewritten lines is lost or added.
+// libFuzzer target for the config rewrite (PlanConfigRewrite) of any bytes, held
+// against a second reading of the same grammar (slow_reading.h, not the rewriter's
+// reader). For a pin with host text, a pin without, and an unpin of the input:
+// - the outcome is the one the slow reading predicts: a pin is written unless there
+//   is neither a Steam block that Windows reads nor a CM pair anywhere; an unpin is
+//   written unless it would take out the root key or a host block that text which
+//   does not read cuts off;
+// - a written result reads as the input's tokens but for the intended ones: every
+//   CM pair's value is the quoted endpoints; with host text, every key holding the
+//   CM host pattern that keys a block is that text, unquoted; "CM" "<endpoints>"
+//   goes in as the first child of the Steam block Windows reads (after a comment on
+//   its "{" line) when that block's first CM child is not a pair; an unpin takes
+//   out every CM pair and host block, with what stands inside them. The bytes in
+//   front of the content (a byte-order mark) and from the first NUL on are the same;
+// - pinning twice writes what pinning once wrote, and so does unpinning twice;
+// - unpin(pin(x)) reads as unpin(x), both written or both not.
 //
-// Input: the config bytes, then one control byte (the last one) choosing the host
-// pattern (the real one, a piece of the text, or empty) and the host text.
+// Input: the config bytes, then one control byte (the last one): bit 0 a pending
+// copy instead of config.vdf.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "line_rules.h"
 #include "settings/server_catalogue.h"
+#include "slow_reading.h"
 #include "steam/config_rewriter.h"
+
+namespace {
+
+using steam::KvCondition;
+using steam::KvRole;
+using steam::KvTokenKind;
+using Outcome = ConfigPlan::Outcome;
+
+const GbkText kEndpoints = "1.2.3.4:27017;5.6.7.8:27018;\xCF\xE3";
+const GbkText kHost = "cm2-hkg1.cm.steampowered.com:27017";
+
+// A token as the comparison sees it: no byte offsets.
+struct Tok {
+    KvTokenKind kind;
+    KvRole role;
+    std::string text;
+    int depth;
+    bool added;
+
+    bool operator==(const Tok& o) const {
+        return kind == o.kind && role == o.role && text == o.text && depth == o.depth &&
+               added == o.added;
+    }
+};
+
+std::string Show(const std::vector<Tok>& tokens) {
+    std::string out;
+    for (const Tok& t : tokens) {
+        out += std::to_string(static_cast<int>(t.role)) + "/" +
+               std::to_string(static_cast<int>(t.kind)) + "d" + std::to_string(t.depth) +
+               (t.added ? "+" : "") + "[" + t.text + "] ";
+    }
+    return out;
+}
+
+[[noreturn]] void Fail(const char* what, std::string_view in, std::string_view out = {}) {
+    std::fprintf(stderr, "config_rewriter_fuzz: %s\n--- input (%zu bytes)\n%.*s\n", what, in.size(),
+                 static_cast<int>(in.size()), in.data());
+    if (!out.empty()) {
+        std::fprintf(stderr, "--- output\n%.*s\n", static_cast<int>(out.size()), out.data());
+    }
+    std::abort();
+}
+
+// The text read the slow way, with the nodes its keys start.
+struct Read {
+    explicit Read(std::string_view bytes) : text(bytes), reading(bytes) {
+        const std::vector<slowkv::Token>& t = reading.Tokens();
+        for (const slowkv::Token& s : t) {
+            tokens.push_back({s.kind, s.role, s.text, s.depth, s.added});
+        }
+        nodes.resize(t.size());
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            if (t[k].role != KvRole::kKey) continue;
+            Node& n = nodes[k];
+            std::size_t i = k + 1;
+            while (i < t.size() &&
+                   (t[i].role == KvRole::kComment || t[i].role == KvRole::kKeyCondition)) {
+                if (t[i].role == KvRole::kKeyCondition) n.keyCondition = t[i].text;
+                ++i;
+            }
+            if (i == t.size()) continue;
+            if (t[i].role == KvRole::kValue) {
+                n.kind = Node::kPair;
+                n.value = n.last = i;
+                std::size_t j = i + 1;
+                while (j < t.size() && t[j].role == KvRole::kComment) ++j;
+                if (j < t.size() && t[j].role == KvRole::kValueCondition) {
+                    n.valueCondition = t[j].text;
+                    n.last = j;
+                }
+            } else if (t[i].role == KvRole::kOpen) {
+                n.kind = Node::kBlock;
+                n.value = i;
+                std::size_t j = i + 1;
+                while (!(t[j].role == KvRole::kClose && t[j].depth == t[k].depth)) ++j;
+                n.last = j;
+            }
+        }
+    }
+
+    struct Node {
+        enum Kind { kNone, kPair, kBlock } kind = kNone;
+        std::size_t value = 0;  // the value or the "{"
+        std::size_t last = 0;   // the value, its condition, or the "}"
+        std::optional<std::string> keyCondition, valueCondition;
+    };
+
+    KvCondition Accepted(std::size_t key) const {
+        KvCondition verdict = KvCondition::kTrue;
+        for (const std::optional<std::string>& c :
+             {nodes[key].keyCondition, nodes[key].valueCondition}) {
+            if (!c) continue;
+            const KvCondition one = slowkv::OnWindows(*c);
+            if (one == KvCondition::kFalse) return one;
+            if (one == KvCondition::kUnknown) verdict = one;
+        }
+        return verdict;
+    }
+
+    // The keys of the children of the block opened at open (npos: the root).
+    std::vector<std::size_t> Children(std::size_t open) const {
+        std::vector<std::size_t> keys;
+        const int depth = open == std::string::npos ? 0 : tokens[open].depth + 1;
+        std::size_t i = open == std::string::npos ? 0 : open + 1;
+        for (; i < tokens.size(); ++i) {
+            if (tokens[i].depth < depth && tokens[i].role == KvRole::kClose) break;
+            if (tokens[i].role == KvRole::kKey && tokens[i].depth == depth) keys.push_back(i);
+        }
+        return keys;
+    }
+
+    bool IsCmPair(std::size_t k) const {
+        return tokens[k].role == KvRole::kKey && nodes[k].kind == Node::kPair &&
+               slowkv::FoldedEqual(tokens[k].text, "CM");
+    }
+
+    bool IsHostBlock(std::size_t k) const {
+        return tokens[k].role == KvRole::kKey && nodes[k].kind == Node::kBlock &&
+               tokens[k].text.find(CmHostPattern()) != std::string::npos;
+    }
+
+    // The "{" of the Steam block that Windows reads, found as Steam finds it.
+    std::optional<std::size_t> SteamOpen() const {
+        static const char* const kPath[] = {"InstallConfigStore", "Software", "Valve", "Steam"};
+        std::size_t open = std::string::npos;
+        for (const char* name : kPath) {
+            std::optional<std::size_t> found;
+            for (std::size_t k : Children(open)) {
+                if (!slowkv::FoldedEqual(tokens[k].text, name) || nodes[k].kind == Node::kNone) {
+                    continue;
+                }
+                const KvCondition accepted = Accepted(k);
+                if (accepted == KvCondition::kFalse) continue;
+                if (accepted == KvCondition::kUnknown || nodes[k].kind == Node::kPair) {
+                    return std::nullopt;
+                }
+                found = nodes[k].value;
+                break;
+            }
+            if (!found) return std::nullopt;
+            open = *found;
+        }
+        return open;
+    }
+
+    std::string_view text;
+    slowkv::Reading reading;
+    std::vector<Tok> tokens;
+    std::vector<Node> nodes;  // by the index of their key
+};
+
+Tok Quoted(KvRole role, std::string text, int depth) {
+    return {KvTokenKind::kQuoted, role, std::move(text), depth, false};
+}
+
+// The fresh tree written for a blank config.vdf.
+std::vector<Tok> FreshTree() {
+    std::vector<Tok> t;
+    int depth = 0;
+    for (const char* key : {"InstallConfigStore", "Software", "Valve", "Steam"}) {
+        t.push_back(Quoted(KvRole::kKey, key, depth));
+        t.push_back({KvTokenKind::kOpen, KvRole::kOpen, "{", depth, false});
+        ++depth;
+    }
+    t.push_back(Quoted(KvRole::kKey, "CM", depth));
+    t.push_back(Quoted(KvRole::kValue, kEndpoints, depth));
+    while (depth-- > 0) t.push_back({KvTokenKind::kClose, KvRole::kClose, "}", depth, false});
+    t.push_back({KvTokenKind::kEnd, KvRole::kEnd, "", 0, false});
+    return t;
+}
+
+bool Blank(std::string_view s) {
+    for (char c : s) {
+        if (!slowkv::IsBlank(c)) return false;
+    }
+    return true;
+}
+
+// Whether the first token from at on that is not a comment is a key that looks
+// like a condition: after a value, it would read as the value's condition.
+bool ConditionKeyFollows(const std::vector<Tok>& tokens, std::size_t at) {
+    while (at < tokens.size() && tokens[at].role == KvRole::kComment) ++at;
+    return at < tokens.size() && tokens[at].role == KvRole::kKey &&
+           tokens[at].kind == KvTokenKind::kCondition;
+}
+
+// What a pin must give: the outcome, and for kRewrite the tokens.
+// splitsLine: the pair goes in before more text on the "{" line.
+Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vector<Tok>* out,
+                    bool* splitsLine) {
+    const slowkv::Reading& r = in.reading;
+    *splitsLine = false;
+    if (role == ConfigFileRole::kMain &&
+        Blank(in.text.substr(r.ContentBegin(), r.ContentEnd() - r.ContentBegin()))) {
+        *out = FreshTree();
+        return Outcome::kRewrite;
+    }
+    *out = in.tokens;
+    bool anyCm = false;
+    for (std::size_t k = 0; k < in.tokens.size(); ++k) {
+        if (in.IsCmPair(k)) {
+            anyCm = true;
+            Tok& value = (*out)[in.nodes[k].value];
+            value = Quoted(KvRole::kValue, kEndpoints, value.depth);
+        }
+        if (withHost && in.IsHostBlock(k)) {
+            (*out)[k] = {KvTokenKind::kUnquoted, KvRole::kKey, kHost, in.tokens[k].depth, false};
+        }
+    }
+    const std::optional<std::size_t> steam = in.SteamOpen();
+    if (!steam && !anyCm) return Outcome::kNoPlaceForPin;
+    if (steam) {
+        bool cmPairFirst = false;
+        for (std::size_t k : in.Children(*steam)) {
+            if (!slowkv::FoldedEqual(in.tokens[k].text, "CM") ||
+                in.nodes[k].kind == Read::Node::kNone || in.Accepted(k) == KvCondition::kFalse) {
+                continue;
+            }
+            cmPairFirst = in.nodes[k].kind == Read::Node::kPair;
+            break;
+        }
+        if (!cmPairFirst) {
+            // After a comment on the "{" line.
+            std::size_t at = *steam + 1;
+            const std::vector<slowkv::Token>& t = r.Tokens();
+            if (t[at].role == KvRole::kComment &&
+                in.text.substr(t[*steam].end, t[at].begin - t[*steam].end).find('\n') ==
+                    std::string_view::npos) {
+                ++at;
+            }
+            *splitsLine = !t[at].added && t[at].role != KvRole::kEnd &&
+                          in.text.substr(t[at - 1].end, t[at].begin - t[at - 1].end).find('\n') ==
+                              std::string_view::npos;
+            const int depth = in.tokens[*steam].depth + 1;
+            out->insert(
+                out->begin() + static_cast<std::ptrdiff_t>(at),
+                {Quoted(KvRole::kKey, "CM", depth), Quoted(KvRole::kValue, kEndpoints, depth)});
+            // A key that looks like a condition right after the inserted value
+            // would read as its condition: no first place for the pair.
+            if (ConditionKeyFollows(*out, at + 2)) return Outcome::kUnsafeShape;
+        }
+    }
+    return Outcome::kRewrite;
+}
+
+// What an unpin must give.
+// mayRefuse: two or more nodes to remove stand side by side with no blank, quote
+// or brace on either side of them, as in c"CM""x""CM""y"d: the rewrite keeps the
+// tokens apart for one such node only, and its check then refuses the file.
+Outcome ExpectedUnpin(const Read& in, std::vector<Tok>* out, bool* mayRefuse) {
+    const std::vector<slowkv::Token>& t = in.reading.Tokens();
+    std::vector<bool> removed(t.size(), false);
+    Outcome outcome = Outcome::kRewrite;
+    *mayRefuse = false;
+    auto separates = [&](std::size_t at) {
+        const char c = in.text[at];
+        return slowkv::IsBlank(c) || c == '"' || c == '{' || c == '}';
+    };
+    std::size_t runBegin = 0, runEnd = 0;  // the last run of nodes removed side by side
+    int runLength = 0;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        if (removed[k] || !(in.IsCmPair(k) || in.IsHostBlock(k))) continue;
+        if (runLength > 0 && k > 0 && removed[k - 1] && t[k].begin == runEnd) {
+            ++runLength;
+        } else {
+            runLength = 1;
+            runBegin = t[k].begin;
+        }
+        runEnd = t[in.nodes[k].last].end;
+        if (runLength >= 2 && runBegin > in.reading.ContentBegin() && !separates(runBegin - 1) &&
+            runEnd < in.reading.ContentEnd() && !separates(runEnd)) {
+            *mayRefuse = true;
+        }
+        if (t[k].depth == 0) outcome = Outcome::kUnsafeShape;  // the root key stays
+        const std::size_t last = in.nodes[k].last;
+        if (t[last].added && t[last].begin != in.reading.ContentEnd()) {
+            outcome = Outcome::kUnsafeShape;  // cut off by text that does not read
+        }
+        for (std::size_t i = k; i <= last; ++i) removed[i] = true;
+    }
+    out->clear();
+    bool afterValue = false;  // the last token kept, comments aside, is a value
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (removed[i]) {
+            // A key that looks like a condition would read as that value's condition.
+            if (afterValue && !removed[i + 1] && ConditionKeyFollows(in.tokens, i + 1)) {
+                outcome = Outcome::kUnsafeShape;
+            }
+            continue;
+        }
+        out->push_back(in.tokens[i]);
+        if (t[i].role != KvRole::kComment) afterValue = t[i].role == KvRole::kValue;
+    }
+    return outcome;
+}
+
+ConfigChange PinChange(bool withHost) {
+    ConfigChange change;
+    change.endpoints = kEndpoints;
+    if (withHost) change.hostText = kHost;
+    return change;
+}
+
+ConfigChange UnpinChange() {
+    ConfigChange change;
+    change.kind = ConfigChange::Kind::kUnpin;
+    return change;
+}
+
+// out written for in: the expected tokens, the same bytes around the content.
+void ExpectWritten(const char* what, std::string_view in, const std::string& out,
+                   const std::vector<Tok>& expected) {
+    const Read before(in);
+    const Read after(out);
+    if (after.tokens != expected) {
+        std::fprintf(stderr, "expected: %s\nwritten:  %s\n", Show(expected).c_str(),
+                     Show(after.tokens).c_str());
+        Fail(what, in, out);
+    }
+    const slowkv::Reading& a = before.reading;
+    const slowkv::Reading& b = after.reading;
+    if (a.ContentBegin() != b.ContentBegin() ||
+        in.substr(0, a.ContentBegin()) != std::string_view(out).substr(0, b.ContentBegin()) ||
+        in.substr(a.ContentEnd()) != std::string_view(out).substr(b.ContentEnd())) {
+        Fail("the bytes before the content or from the NUL on changed", in, out);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const unsigned control = data[size - 1];
     const std::string_view bytes(reinterpret_cast<const char*>(data), size - 1);
-
-    std::string_view pattern = CmHostPattern();
-    switch ((control >> 2) & 3) {
-        case 2: {
-            // A piece from the middle of the text, so that it matches somewhere.
-            const std::size_t length = 1 + (control >> 4);
-            pattern = bytes.substr(bytes.size() / 2, length);
-            break;
+    const ConfigFileRole role =
+        (control & 1) ? ConfigFileRole::kPendingCopy : ConfigFileRole::kMain;
+    const Read in(bytes);
+    std::vector<Tok> expected;
+    // The two readings must agree on what each condition gives on Windows; where
+    // they do not, the truth table of the reader's tests says which is wrong.
+    for (const Tok& t : in.tokens) {
+        if (t.kind == KvTokenKind::kCondition &&
+            steam::OnWindows(t.text) != slowkv::OnWindows(t.text)) {
+            return 0;
         }
-        case 3:
-            pattern = std::string_view();
-            break;
-        default:
-            break;
     }
-    const GbkText hostText = (control & 2) ? "cm2-hkg1.cm.steampowered.com:27017" : "";
-    const GbkText* host = (control & 1) ? &hostText : nullptr;
-    const std::string endpoints = "1.2.3.4:27017;\xCF\xE3\xB8\xDB";
 
-    const std::string fast = RewriteConfigText(bytes, endpoints, host, pattern);
-    if (fast != linerules::Pin(bytes, endpoints, host, pattern)) {
-        std::fprintf(stderr, "config_rewriter_fuzz: differs from the line-by-line rule\n");
-        std::abort();
+    const ConfigPlan unpin = PlanConfigRewrite(bytes, UnpinChange(), role);
+    bool mayRefuse = false;
+    const Outcome unpinOutcome = ExpectedUnpin(in, &expected, &mayRefuse);
+    const bool refused = mayRefuse && unpin.outcome == Outcome::kUnsafeShape;
+    if (unpin.outcome != unpinOutcome && !refused) {
+        std::fprintf(stderr, "unpin: outcome %d, expected %d\n", static_cast<int>(unpin.outcome),
+                     static_cast<int>(unpinOutcome));
+        Fail("unpin: not the outcome the slow reading predicts", bytes);
+    }
+    if (unpin.outcome == Outcome::kRewrite) {
+        ExpectWritten("unpin: not the input's tokens without the CM pairs and host blocks", bytes,
+                      unpin.bytes, expected);
+        const ConfigPlan again = PlanConfigRewrite(unpin.bytes, UnpinChange(), role);
+        if (again.outcome != Outcome::kRewrite || again.bytes != unpin.bytes) {
+            Fail("unpin: unpinning twice differs from unpinning once", bytes, unpin.bytes);
+        }
+    }
+
+    for (const bool withHost : {true, false}) {
+        const ConfigChange change = PinChange(withHost);
+        const ConfigPlan pin = PlanConfigRewrite(bytes, change, role);
+        bool splitsLine = false;
+        const Outcome outcome = ExpectedPin(in, withHost, role, &expected, &splitsLine);
+        if (pin.outcome != outcome) {
+            std::fprintf(stderr, "pin%s: outcome %d, expected %d\n", withHost ? "" : " (no host)",
+                         static_cast<int>(pin.outcome), static_cast<int>(outcome));
+            Fail("pin: not the outcome the slow reading predicts", bytes);
+        }
+        if (pin.outcome != Outcome::kRewrite) continue;
+        ExpectWritten("pin: not the input's tokens with the intended ones changed", bytes,
+                      pin.bytes, expected);
+
+        // Where the pair went in before more text on the "{" line, that text starts
+        // a line of its own, and the second pin writes a host key there as a host
+        // line: the same tokens, other blanks. Elsewhere the bytes are the same.
+        const ConfigPlan twice = PlanConfigRewrite(pin.bytes, change, role);
+        if (twice.outcome != Outcome::kRewrite ||
+            (splitsLine ? Read(twice.bytes).tokens != Read(pin.bytes).tokens
+                        : twice.bytes != pin.bytes)) {
+            Fail("pin: pinning twice differs from pinning once", bytes, pin.bytes);
+        }
+
+        // unpin(pin(x)) reads as unpin(x); a blank config.vdf got a whole tree.
+        const slowkv::Reading& r = in.reading;
+        if (role == ConfigFileRole::kMain &&
+            Blank(bytes.substr(r.ContentBegin(), r.ContentEnd() - r.ContentBegin()))) {
+            continue;
+        }
+        const ConfigPlan back = PlanConfigRewrite(pin.bytes, UnpinChange(), role);
+        std::vector<Tok> unused;
+        bool pinnedMayRefuse = false;
+        ExpectedUnpin(Read(pin.bytes), &unused, &pinnedMayRefuse);
+        if (back.outcome != unpin.outcome && !mayRefuse && !pinnedMayRefuse) {
+            Fail("unpin(pin(x)) and unpin(x) differ in outcome", bytes, pin.bytes);
+        }
+        if (back.outcome == Outcome::kRewrite && unpin.outcome == Outcome::kRewrite) {
+            const Read a(back.bytes);
+            const Read b(unpin.bytes);
+            if (a.tokens != b.tokens) {
+                std::fprintf(stderr, "unpin(pin(x)): %s\nunpin(x):      %s\n",
+                             Show(a.tokens).c_str(), Show(b.tokens).c_str());
+                Fail("unpin(pin(x)) does not read as unpin(x)", bytes, back.bytes);
+            }
+            if (std::string_view(back.bytes).substr(a.reading.ContentEnd()) !=
+                std::string_view(unpin.bytes).substr(b.reading.ContentEnd())) {
+                Fail("unpin(pin(x)) and unpin(x) differ after the NUL", bytes, back.bytes);
+            }
+        }
     }
     return 0;
 }
