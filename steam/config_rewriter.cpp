@@ -372,6 +372,15 @@ class Planner {
         }
         std::size_t begin = node_.key.begin;
         std::size_t end = last.end;
+        KvReaderState before = node_.beforeKey;
+        // Nodes removed side by side are one removal, so that what stands on either
+        // side of all of them is kept apart.
+        if (!edits_.empty() && edits_.back().kind == EditKind::kRemove &&
+            edits_.back().end == begin) {
+            begin = edits_.back().begin;
+            before = edits_.back().before;
+            edits_.pop_back();
+        }
         const std::size_t lineStart = LineStartBefore(text_, reader_.ContentBegin(), begin);
         const std::size_t lineEnd = LineEndAfter(text_, reader_.ContentEnd(), end);
         std::string text;
@@ -382,7 +391,7 @@ class Planner {
                    end < reader_.ContentEnd() && !Separates(text_[end])) {
             text = " ";  // so that the tokens on either side do not run together
         }
-        edits_.push_back({EditKind::kRemove, begin, end, std::move(text), node_.beforeKey});
+        edits_.push_back({EditKind::kRemove, begin, end, std::move(text), before});
     }
 
     Result Finish() {
@@ -486,21 +495,23 @@ bool ExpectedFor(std::string_view text, const Edit& e, const std::vector<KvToken
             out->push_back({KvTokenKind::kQuoted, KvRole::kValue, x.endpoints});
             return true;
         case EditKind::kRemove: {
-            // A whole CM pair or host block below the root: its key, the rest of it,
-            // nothing after it.
+            // Whole CM pairs and host blocks below the root, side by side: each key at
+            // their depth is a CM key with a value or a host key with a block, and
+            // nothing reaches above them.
             if (old.size() < 2 || old[0].role != KvRole::kKey || old[0].depth == 0) return false;
-            const std::string_view key = old[0].Text(text);
-            std::size_t v = 1;
-            while (v < old.size() &&
-                   (old[v].role == KvRole::kComment || old[v].role == KvRole::kKeyCondition)) {
-                ++v;
-            }
-            if (v == old.size()) return false;
-            const bool block = old[v].role == KvRole::kOpen;
-            if (block ? !IsHostKey(key, x.pattern) : !IsCmKey(key)) return false;
-            for (std::size_t i = 1; i < old.size(); ++i) {
-                if (old[i].depth < old[0].depth) return false;
-                if (old[i].depth == old[0].depth && old[i].role == KvRole::kKey) return false;
+            const int depth = old[0].depth;
+            for (std::size_t i = 0; i < old.size(); ++i) {
+                if (old[i].depth < depth) return false;
+                if (old[i].depth > depth || old[i].role != KvRole::kKey) continue;
+                std::size_t v = i + 1;
+                while (v < old.size() &&
+                       (old[v].role == KvRole::kComment || old[v].role == KvRole::kKeyCondition)) {
+                    ++v;
+                }
+                if (v == old.size()) return false;
+                const std::string_view key = old[i].Text(text);
+                const bool block = old[v].role == KvRole::kOpen;
+                if (block ? !IsHostKey(key, x.pattern) : !IsCmKey(key)) return false;
             }
             return true;
         }

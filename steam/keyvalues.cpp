@@ -341,17 +341,20 @@ KvCondition OnWindows(std::string_view condition) {
         return KvCondition::kUnknown;
     }
     std::string_view rest = condition.substr(1, condition.size() - 2);
-    auto term = [&rest]() -> KvCondition {
+    bool parsed = true;
+    auto term = [&rest, &parsed]() -> KvCondition {
         bool negate = false;
         if (!rest.empty() && rest.front() == '!') {
             negate = true;
             rest.remove_prefix(1);
         }
-        if (rest.empty() || rest.front() != '$') return KvCondition::kUnknown;
-        rest.remove_prefix(1);
-        std::size_t n = 0;
+        std::size_t n = 1;
         while (n < rest.size() && rest[n] != '&' && rest[n] != '|') ++n;
-        const std::string_view name = rest.substr(0, n);
+        if (rest.empty() || rest.front() != '$' || n == 1) {
+            parsed = false;
+            return KvCondition::kUnknown;
+        }
+        const std::string_view name = rest.substr(1, n - 1);
         rest.remove_prefix(n);
         KvCondition value = KvCondition::kUnknown;
         if (SameKey(name, "WIN32") || SameKey(name, "WINDOWS")) value = KvCondition::kTrue;
@@ -364,7 +367,7 @@ KvCondition OnWindows(std::string_view condition) {
         return value;
     };
     KvCondition value = term();
-    while (!rest.empty()) {
+    while (parsed && !rest.empty()) {
         const bool both = rest.substr(0, 2) == "&&";
         if (!both && rest.substr(0, 2) != "||") return KvCondition::kUnknown;
         rest.remove_prefix(2);
@@ -383,7 +386,7 @@ KvCondition OnWindows(std::string_view condition) {
             }
         }
     }
-    return value;
+    return parsed ? value : KvCondition::kUnknown;
 }
 
 }  // namespace steam

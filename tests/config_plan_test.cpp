@@ -490,8 +490,8 @@ TEST(PlanConfigRewrite, KeepsTheLineRulesBytesWhereItWasRight) {
 
 }  // namespace
 
-// The CM pair that goes in before more text on the Steam block's "{" line puts that
-// text on a line of its own; a second pin must find the file as the first left it.
+// The CM pair that goes in before more text on the Steam block's "{" line goes on
+// that line; a second pin must find the file as the first left it.
 TEST(PlanConfigRewrite, PinningTwiceWritesWhatPinningOnceWrote) {
     const std::string hostOnBraceLine =
         Replaced(Config({"\t\t\t\t\"a\"\t\"1\""}), "\t\t\t{\n",
@@ -503,7 +503,7 @@ TEST(PlanConfigRewrite, PinningTwiceWritesWhatPinningOnceWrote) {
         for (const bool withHost : {true, false}) {
             const ConfigPlan once = Plan(config, Pin(withHost));
             ASSERT_EQ(once.outcome, Outcome::kRewrite);
-            EXPECT_NE(once.bytes.find(kCmLine), std::string::npos);
+            EXPECT_NE(once.bytes.find("{ \"CM\" \"" + kEndpoints + "\""), std::string::npos);
             const ConfigPlan twice = Plan(once.bytes, Pin(withHost));
             EXPECT_EQ(twice.outcome, Outcome::kRewrite);
             EXPECT_EQ(twice.bytes, once.bytes) << "with host text: " << withHost;
