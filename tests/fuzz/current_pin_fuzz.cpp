@@ -1,13 +1,13 @@
 // libFuzzer target for the current-pin reader over any config.vdf bytes:
-//   - the CM value it finds is the one the rule it documents gives, applied the
-//     slow way (lines split at every LF; blanks, "CM", blanks, a quoted value), and
-//     lies inside the bytes, without a quote or a line end;
+//   - the CM value it finds is the one a slow second reading of the grammar gives
+//     (slow_config.h: the Steam block's first CM child as Windows reads it, when a
+//     pair), and lies inside the bytes;
 //   - the region it names is the first of the catalogue whose endpoint set (items
 //     split at ";", trimmed of spaces and TABs, empty ones dropped) equals the
 //     value's, and none when no set does;
-//   - the CM line of any region, put before those bytes with its items turned
-//     around, padded with blanks or repeated, pins that region; with the items of
-//     one endpoint left out it pins no region.
+//   - the CM pair of any region, put first in a Steam block in front of those bytes
+//     with its items turned around, padded with blanks or repeated, pins that
+//     region; with the items of one endpoint left out it pins no region.
 //
 // Input: one control byte (the region and the changes made to its list), then the
 // config bytes.
@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "slow_config.h"
 #include "steam/current_pin.h"
 #include "steam/region_catalogue.h"
 
@@ -36,27 +37,9 @@ const steam::RegionCatalogue& Catalogue() { return steam::BuiltInRegions(); }
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
+// The CM value Steam reads, found by the slow second reading of the grammar.
 std::optional<std::string> SlowCmValue(std::string_view bytes) {
-    std::vector<std::string> lines(1);
-    for (const char c : bytes) {
-        if (c == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back() += c;
-        }
-    }
-    for (const std::string& line : lines) {
-        std::size_t i = 0;
-        while (i < line.size() && Blank(line[i])) ++i;
-        if (line.substr(i, 4) != "\"CM\"") continue;
-        i += 4;
-        while (i < line.size() && Blank(line[i])) ++i;
-        if (i == line.size() || line[i] != '"') continue;
-        const std::size_t close = line.find('"', i + 1);
-        if (close == std::string::npos) continue;
-        return line.substr(i + 1, close - i - 1);
-    }
-    return std::nullopt;
+    return slowconfig::SteamCmValue(slowconfig::Read(bytes));
 }
 
 std::vector<std::string> SlowItems(std::string_view list) {
@@ -104,18 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string_view> value = steam::FindCmValue(bytes);
     const std::optional<std::string> expected = SlowCmValue(bytes);
     if (value.has_value() != expected.has_value() || (value && *value != *expected)) {
-        Fail("CM value differs from the line rule");
+        Fail("CM value differs from the slow reading's");
     }
     if (value && (value->data() < bytes.data() ||
-                  value->data() + value->size() > bytes.data() + bytes.size() ||
-                  value->find_first_of("\"\n") != std::string_view::npos)) {
-        Fail("CM value outside the bytes, or with a quote or a line end");
+                  value->data() + value->size() > bytes.data() + bytes.size())) {
+        Fail("CM value outside the bytes");
     }
     if (steam::FindPinnedRegion(bytes, catalogue) != SlowPinnedRegion(expected)) {
         Fail("pinned region differs from the set rule");
     }
 
-    // A region's own CM line, first in the file.
+    // A region's own CM pair, first in a Steam block; a pair after it takes any
+    // condition the bytes may start with.
     const steam::Region& chosen = catalogue.Regions()[(control & 15) % catalogue.Size()];
     const GbkText& region = chosen.name;
     std::vector<std::string> items = SlowItems(chosen.endpoints);
@@ -130,10 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& item : items) {
         list += (control & 64) ? " \t" + item + " ;" : item + ";";
     }
-    const std::string config = "\t\t\t\t\"CM\"\t\t\"" + list + "\"\n" + std::string(bytes);
+    const std::string config =
+        "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
+        "\t\t\t{\n\t\t\t\t\"CM\"\t\t\"" +
+        list + "\"\n\t\t\t\t\"x\"\t\"y\"\n" + std::string(bytes);
     const std::optional<GbkText> pinned = steam::FindPinnedRegion(config, catalogue);
     if (leaveOneOut ? pinned == region : pinned != region) {
-        Fail("a region's own CM line first does not pin it, or a part of it does");
+        Fail("a region's own CM pair first does not pin it, or a part of it does");
     }
     return 0;
 }
