@@ -97,11 +97,8 @@ bool ConditionKeyFollows(const std::vector<Tok>& tokens, std::size_t at) {
 }
 
 // What a pin must give: the outcome, and for kRewrite the tokens.
-// splitsLine: the pair goes in before more text on the "{" line.
-Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vector<Tok>* out,
-                    bool* splitsLine) {
+Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vector<Tok>* out) {
     const slowkv::Reading& r = in.reading;
-    *splitsLine = false;
     if (role == ConfigFileRole::kMain &&
         Blank(in.text.substr(r.ContentBegin(), r.ContentEnd() - r.ContentBegin()))) {
         *out = FreshTree();
@@ -140,9 +137,6 @@ Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vec
                     std::string_view::npos) {
                 ++at;
             }
-            *splitsLine = !t[at].added && t[at].role != KvRole::kEnd &&
-                          in.text.substr(t[at - 1].end, t[at].begin - t[at - 1].end).find('\n') ==
-                              std::string_view::npos;
             const int depth = in.tokens[*steam].depth + 1;
             out->insert(
                 out->begin() + static_cast<std::ptrdiff_t>(at),
@@ -156,33 +150,12 @@ Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vec
 }
 
 // What an unpin must give.
-// mayRefuse: two or more nodes to remove stand side by side with no blank, quote
-// or brace on either side of them, as in c"CM""x""CM""y"d: the rewrite keeps the
-// tokens apart for one such node only, and its check then refuses the file.
-Outcome ExpectedUnpin(const Read& in, std::vector<Tok>* out, bool* mayRefuse) {
+Outcome ExpectedUnpin(const Read& in, std::vector<Tok>* out) {
     const std::vector<slowkv::Token>& t = in.reading.Tokens();
     std::vector<bool> removed(t.size(), false);
     Outcome outcome = Outcome::kRewrite;
-    *mayRefuse = false;
-    auto separates = [&](std::size_t at) {
-        const char c = in.text[at];
-        return slowkv::IsBlank(c) || c == '"' || c == '{' || c == '}';
-    };
-    std::size_t runBegin = 0, runEnd = 0;  // the last run of nodes removed side by side
-    int runLength = 0;
     for (std::size_t k = 0; k < t.size(); ++k) {
         if (removed[k] || !(in.IsCmPair(k) || in.IsHostBlock(k))) continue;
-        if (runLength > 0 && k > 0 && removed[k - 1] && t[k].begin == runEnd) {
-            ++runLength;
-        } else {
-            runLength = 1;
-            runBegin = t[k].begin;
-        }
-        runEnd = t[in.nodes[k].last].end;
-        if (runLength >= 2 && runBegin > in.reading.ContentBegin() && !separates(runBegin - 1) &&
-            runEnd < in.reading.ContentEnd() && !separates(runEnd)) {
-            *mayRefuse = true;
-        }
         if (t[k].depth == 0) outcome = Outcome::kUnsafeShape;  // the root key stays
         const std::size_t last = in.nodes[k].last;
         if (t[last].added && t[last].begin != in.reading.ContentEnd()) {
@@ -248,20 +221,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (control & 1) ? ConfigFileRole::kPendingCopy : ConfigFileRole::kMain;
     const Read in(bytes);
     std::vector<Tok> expected;
-    // The two readings must agree on what each condition gives on Windows; where
-    // they do not, the truth table of the reader's tests says which is wrong.
+    // The two readings must agree on what each condition gives on Windows.
     for (const Tok& t : in.tokens) {
         if (t.kind == KvTokenKind::kCondition &&
             steam::OnWindows(t.text) != slowkv::OnWindows(t.text)) {
-            return 0;
+            Fail("a condition judged otherwise than by the slow reading", bytes);
         }
     }
 
     const ConfigPlan unpin = PlanConfigRewrite(bytes, UnpinChange(), role);
-    bool mayRefuse = false;
-    const Outcome unpinOutcome = ExpectedUnpin(in, &expected, &mayRefuse);
-    const bool refused = mayRefuse && unpin.outcome == Outcome::kUnsafeShape;
-    if (unpin.outcome != unpinOutcome && !refused) {
+    const Outcome unpinOutcome = ExpectedUnpin(in, &expected);
+    if (unpin.outcome != unpinOutcome) {
         std::fprintf(stderr, "unpin: outcome %d, expected %d\n", static_cast<int>(unpin.outcome),
                      static_cast<int>(unpinOutcome));
         Fail("unpin: not the outcome the slow reading predicts", bytes);
@@ -278,8 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool withHost : {true, false}) {
         const ConfigChange change = PinChange(withHost);
         const ConfigPlan pin = PlanConfigRewrite(bytes, change, role);
-        bool splitsLine = false;
-        const Outcome outcome = ExpectedPin(in, withHost, role, &expected, &splitsLine);
+        const Outcome outcome = ExpectedPin(in, withHost, role, &expected);
         if (pin.outcome != outcome) {
             std::fprintf(stderr, "pin%s: outcome %d, expected %d\n", withHost ? "" : " (no host)",
                          static_cast<int>(pin.outcome), static_cast<int>(outcome));
@@ -289,13 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ExpectWritten("pin: not the input's tokens with the intended ones changed", bytes,
                       pin.bytes, expected);
 
-        // Where the pair went in before more text on the "{" line, that text starts
-        // a line of its own, and the second pin writes a host key there as a host
-        // line: the same tokens, other blanks. Elsewhere the bytes are the same.
         const ConfigPlan twice = PlanConfigRewrite(pin.bytes, change, role);
-        if (twice.outcome != Outcome::kRewrite ||
-            (splitsLine ? Read(twice.bytes).tokens != Read(pin.bytes).tokens
-                        : twice.bytes != pin.bytes)) {
+        if (twice.outcome != Outcome::kRewrite || twice.bytes != pin.bytes) {
             Fail("pin: pinning twice differs from pinning once", bytes, pin.bytes);
         }
 
@@ -306,10 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const ConfigPlan back = PlanConfigRewrite(pin.bytes, UnpinChange(), role);
-        std::vector<Tok> unused;
-        bool pinnedMayRefuse = false;
-        ExpectedUnpin(Read(pin.bytes), &unused, &pinnedMayRefuse);
-        if (back.outcome != unpin.outcome && !mayRefuse && !pinnedMayRefuse) {
+        if (back.outcome != unpin.outcome) {
             Fail("unpin(pin(x)) and unpin(x) differ in outcome", bytes, pin.bytes);
         }
         if (back.outcome == Outcome::kRewrite && unpin.outcome == Outcome::kRewrite) {
