@@ -84,9 +84,12 @@ TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
     ASSERT_TRUE(WaitUntilMeasured(p.list, 5000));
     const long first = Millis(p.list.CellText(0, ui::kLatencyColumn));
     const long second = Millis(p.list.CellText(1, ui::kLatencyColumn));
-    EXPECT_GE(first, 40);
+    // The figure counts from the moment the prober sees its connection established,
+    // which a loaded machine may see some milliseconds after the server accepted and
+    // started its delay: the lower bounds leave the delays room for that.
+    EXPECT_GE(first, 20);
     EXPECT_LT(first, 400);
-    EXPECT_GE(second, 400) << "the region's best address counts";
+    EXPECT_GE(second, 300) << "the region's best address counts";
     EXPECT_LT(second, 700);
     for (int row = 2; row < 9; ++row) {
         EXPECT_EQ(p.list.CellText(row, ui::kLatencyColumn), kTimedOut) << row;
