@@ -98,9 +98,9 @@ void WinSteamSystem::TerminateSteam() {
     if (request_ && !Ended(request_)) TerminateProcess(request_.Get(), 0);
 }
 
-Path WinSteamSystem::ReadSteamPath() { return steam::ReadSteamPath(); }
-
-Path WinSteamSystem::ReadSteamExe() { return steam::ReadSteamExe(); }
+SteamInstall WinSteamSystem::ReadSteamInstall() {
+    return {steam::ReadSteamPath(), steam::ReadSteamExe()};
+}
 
 std::vector<Path> WinSteamSystem::ListFiles(const Path& folder) { return steam::ListFiles(folder); }
 
