@@ -180,7 +180,8 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
 
     ShortcutHost host(std::move(region), request.options.value_or(saved), settings);
     steam::WinSteamSystem system(ui::WaitDispatching, ui::DispatchPendingMessages);
-    const steam::RunOutcome outcome = steam::StartWorkflow(host, system, kind);
+    steam::StartRunner runner;
+    const steam::RunOutcome outcome = runner.Run(host, system, kind);
     return outcome == steam::RunOutcome::kLaunched ? steam::kExitStarted : steam::kExitRunFailed;
 }
 

@@ -14,16 +14,18 @@ constexpr char kConfigFile[] = "config.vdf";
 constexpr char kPendingCopyFragment[] = "config.vdf.async";
 
 constexpr char kNoSteamPathTitle[] = "404";
-// True while a run is in progress on the UI thread; the waits and message boxes
-// below dispatch messages, so another press of the button can arrive meanwhile.
-bool runInProgress = false;
-
+// Holds a runner's flag while a run is in progress on the UI thread; the waits and
+// message boxes below dispatch messages, so another press of the button can arrive
+// meanwhile.
 class RunGuard {
   public:
-    RunGuard() { runInProgress = true; }
-    ~RunGuard() { runInProgress = false; }
+    explicit RunGuard(bool& running) : running_(running) { running_ = true; }
+    ~RunGuard() { running_ = false; }
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
+
+  private:
+    bool& running_;
 };
 
 // The window is busy from here until the run stops; a launch ends the program
@@ -177,10 +179,10 @@ Path MainConfigFileOf(const Path& steamPath) {
 
 bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }
 
-RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
-    if (runInProgress) return RunOutcome::kIgnored;
-    RunGuard guard;
-    return Run(host, system, kind);
+RunOutcome StartRunner::Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
+    if (running_) return RunOutcome::kIgnored;
+    RunGuard guard(running_);
+    return steam::Run(host, system, kind);
 }
 
 }  // namespace steam

@@ -333,7 +333,7 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
         Recorder r;
         c.arrange(r);
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
     }
 }
@@ -390,7 +390,7 @@ TEST(StartWorkflow, ARewriteThatFailsIsSaidAndTheRunGoesOn) {
         r.files = {"config.vdf.async"};
         r.rewriteResults = c.results;
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r), RunOutcome::kLaunched) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
         EXPECT_EQ(r.notices, c.notices) << c.name;
     }
@@ -451,7 +451,7 @@ TEST(StartWorkflow, ASilentRegionIsPinnedOnlyWhenTheUserSaysSo) {
         r.unanswered = c.unanswered;
         r.answer = c.answer;
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
         EXPECT_EQ(r.notices, c.notices) << c.name;
     }
@@ -486,26 +486,45 @@ TEST(StartWorkflow, SteamsFoldersAreReadOnceAndKeptForTheWholeRun) {
         r.registryEmptiesAfterRead = true;
         if (c.kind == steam::RunKind::kUnpin) r.files = {"config.vdf.async"};
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), RunOutcome::kLaunched) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r, c.kind), RunOutcome::kLaunched) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
         EXPECT_EQ(r.installReads, 1) << c.name;
     }
 }
 
 TEST(StartWorkflow, APressDuringARunIsIgnoredAndTheRunGoesOn) {
+    steam::StartRunner runner;
     Recorder r;
     r.steam = SteamAnswer::kIgnores;
     std::vector<RunOutcome> nested;
-    r.duringWait = [&](int) { nested.push_back(steam::StartWorkflow(r, r)); };
+    r.duringWait = [&](int) { nested.push_back(runner.Run(r, r)); };
     r.Begin();
-    EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched);
+    EXPECT_EQ(runner.Run(r, r), RunOutcome::kLaunched);
     EXPECT_EQ(nested, std::vector<RunOutcome>(2, RunOutcome::kIgnored));
     EXPECT_EQ(r.log, Then(Then(kAsked, kForced), kRewriteAndLaunch));
 
     // Once a run has ended, the next press runs again.
     Recorder next;
     next.selected = false;
-    EXPECT_EQ(steam::StartWorkflow(next, next), RunOutcome::kNoRegion);
+    EXPECT_EQ(runner.Run(next, next), RunOutcome::kNoRegion);
+}
+
+// Each runner has its own run: one in progress leaves another runner (a second
+// window's, say) free to run.
+TEST(StartWorkflow, AnotherRunnersRunIsNotHeldUp) {
+    steam::StartRunner first;
+    steam::StartRunner second;
+    Recorder r;
+    r.steam = SteamAnswer::kExits;
+    std::vector<RunOutcome> during;
+    r.duringWait = [&](int) {
+        Recorder other;
+        other.selected = false;
+        during.push_back(second.Run(other, other));
+    };
+    r.Begin();
+    EXPECT_EQ(first.Run(r, r), RunOutcome::kLaunched);
+    EXPECT_EQ(during, std::vector<RunOutcome>{RunOutcome::kNoRegion});
 }
 
 TEST(StartWorkflow, PendingCopiesAreNamedByTheExactFragment) {

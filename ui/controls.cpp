@@ -22,7 +22,6 @@ namespace detail {
 namespace {
 
 constexpr UINT_PTR kControlSubclassId = 0x5641;  // "VA"
-constexpr int kFirstControlId = 100;
 // ListView rows are this tall (96-DPI units), a little airier than the font alone
 // would make them; set through a small image list of that height.
 constexpr int kListRowHeight96 = 18;
@@ -53,13 +52,13 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     if (!host) return nullptr;
     HostWindow* hostWindow = &HostOf(parent);
     const int dpi = HostDpi(hostWindow, host);
-    static int nextId = kFirstControlId;
+    const int id = HostTakeControlId(hostWindow);
     const RECT placed =
         ScaledRect(RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height}, dpi);
     HWND hwnd = CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, placed.left,
                                 placed.top, placed.right - placed.left, placed.bottom - placed.top,
-                                host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return nullptr;
     auto* data = new ControlData;
