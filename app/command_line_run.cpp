@@ -160,7 +160,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     steam::RunKind kind = steam::RunKind::kPin;
     switch (request.action) {
         case steam::CommandLineAction::kPin:
-            if (const steam::Region* found = catalogue.Find(request.region)) region = *found;
+            if (request.region) region = catalogue.Regions()[*request.region];
             break;
         case steam::CommandLineAction::kPinFastest: {
             // Nothing changes unless some region answered: not even Steam is stopped.

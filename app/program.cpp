@@ -58,7 +58,7 @@ void Program::StartRun(steam::RunKind kind) {
 
 // The region the config.vdf of the installed Steam is pinned to; none without a
 // Steam folder, a file or a match.
-std::optional<GbkText> Program::ReadPinnedRegion() const {
+std::optional<std::size_t> Program::ReadPinnedRegion() const {
     const platform::Path steamPath = steam::ReadSteamPath();
     if (steamPath.empty()) return std::nullopt;
     return steam::ReadPinnedRegion(steam::MainConfigFileOf(steamPath), parts_->window.Catalogue());

@@ -53,7 +53,7 @@ class Program : public steam::StartWorkflowHost {
 
     // One run at a time, pin or unpin: the runner ignores a call made during a run.
     void StartRun(steam::RunKind kind);
-    std::optional<GbkText> ReadPinnedRegion() const;
+    std::optional<std::size_t> ReadPinnedRegion() const;
 
     std::unique_ptr<Parts> parts_;
 };

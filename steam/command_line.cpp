@@ -31,10 +31,12 @@ bool IsHelpRequest(std::string_view arg) {
     return EqualsAsciiNoCase(arg, "--help") || EqualsAsciiNoCase(arg, "-h") || arg == "/?";
 }
 
-// The region key that value names, or none.
-std::optional<GbkText> ResolveRegion(const GbkText& value, const std::vector<GbkText>& regions) {
-    for (const GbkText& region : regions) {
-        if (value == region) return region;
+// The index of the catalogue region that value names (its name, or its number in
+// the list), or none.
+std::optional<std::size_t> ResolveRegion(const GbkText& value, const RegionCatalogue& catalogue) {
+    const std::vector<Region>& regions = catalogue.Regions();
+    if (const Region* named = catalogue.Find(value)) {
+        return static_cast<std::size_t>(named - regions.data());
     }
     // A number is written as the list shows it: no sign, no leading zero.
     if (value.empty() || value.size() > 3 || value[0] == '0') return std::nullopt;
@@ -44,7 +46,7 @@ std::optional<GbkText> ResolveRegion(const GbkText& value, const std::vector<Gbk
         number = number * 10 + static_cast<std::size_t>(c - '0');
     }
     if (number < 1 || number > regions.size()) return std::nullopt;
-    return regions[number - 1];
+    return number - 1;
 }
 
 // An argument as a problem shows it: control characters escaped (CP936 trail bytes
@@ -83,8 +85,6 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         return request;
     }
 
-    std::vector<GbkText> regions;
-    for (const Region& region : catalogue.Regions()) regions.push_back(region.name);
     std::optional<GbkText> regionValue;
     bool unpin = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,10 +134,10 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         request.action = CommandLineAction::kPinFastest;
         return request;
     }
-    const std::optional<GbkText> region = ResolveRegion(*regionValue, regions);
+    const std::optional<std::size_t> region = ResolveRegion(*regionValue, catalogue);
     if (!region) return UsageError(texts::kUnknownRegion + Shown(*regionValue));
     request.kind = CommandLineKind::kRun;
-    request.region = *region;
+    request.region = region;
     return request;
 }
 

@@ -425,13 +425,14 @@ int ListView::AddColumn(const GbkText& header, int width96) {
     return static_cast<int>(index);
 }
 
-int ListView::AddRow(const GbkText& firstCell) {
+int ListView::AddRow(const GbkText& firstCell, std::size_t key) {
     if (!DataOf(hwnd_)) return -1;
     std::wstring text = wintext::Widen(firstCell);
     LVITEMW item{};
-    item.mask = LVIF_TEXT;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = INT_MAX;  // past the last row: appended
     item.pszText = text.data();
+    item.lParam = static_cast<LPARAM>(key);
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     return index < 0 ? -1 : static_cast<int>(index);
 }
@@ -449,6 +450,15 @@ std::optional<int> ListView::SelectedRow() const {
     const LRESULT index =
         SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0));
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+std::optional<std::size_t> ListView::RowKey(int row) const {
+    if (!DataOf(hwnd_) || row < 0) return std::nullopt;
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageW(hwnd_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return std::nullopt;
+    return static_cast<std::size_t>(item.lParam);
 }
 
 GbkText ListView::CellText(int row, int column) const {

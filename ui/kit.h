@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,7 +124,11 @@ class ListView {
     bool Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
                 Rgba backColor);
     int AddColumn(const GbkText& header, int width96);  // gives the column, -1 when it failed
-    int AddRow(const GbkText& firstCell);               // gives the row, -1 when it failed
+    // Appends a row that carries key (what the row stands for, such as an index
+    // into the caller's table); gives the row, -1 when it failed.
+    int AddRow(const GbkText& firstCell, std::size_t key = 0);
+    // The key the row was added with; none outside the table.
+    std::optional<std::size_t> RowKey(int row) const;
     void Refresh();
     std::optional<int> SelectedRow() const;  // none when no row is selected
     // The text of a cell; empty outside the table.

@@ -24,8 +24,9 @@ struct MainWindowHooks {
     EventHandler onStart;
     // The menu's 取消固定 (take the pin back) item.
     std::function<void()> onUnpin;
-    // The region Steam is pinned to now; read once the window is up. Unset: none.
-    std::function<std::optional<GbkText>()> readPinnedRegion;
+    // The index in the catalogue of the region Steam is pinned to now; read once
+    // the window is up. Unset: none.
+    std::function<std::optional<std::size_t>()> readPinnedRegion;
     // What the latency column measures; unset: every region's CMs from the
     // catalogue. Its regions must be the catalogue's, in order.
     std::optional<steam::ProbePlan> probePlan;
@@ -80,7 +81,7 @@ class MainWindow {
     void ShowAbout();
     // Moves the list's focus to the pinned region's row, unless the user has
     // already moved in the list.
-    void FocusPinnedRow(const std::optional<GbkText>& pinned);
+    void FocusPinnedRow(std::optional<std::size_t> pinned);
 
     Window window_;
     Label backdrop_;
