@@ -12,8 +12,6 @@ namespace {
 constexpr char kConfigFolder[] = "\\config\\";
 constexpr char kConfigFile[] = "config.vdf";
 constexpr char kPendingCopyFragment[] = "config.vdf.async";
-
-constexpr char kNoSteamPathTitle[] = "404";
 // Holds a runner's flag while a run is in progress on the UI thread; the waits and
 // message boxes below dispatch messages, so another press of the button can arrive
 // meanwhile.
@@ -106,7 +104,7 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     }
     if (install.folder.empty()) {
         busy.End();
-        notifier.Show(texts::kNoSteamPath, kNoSteamPathTitle, kStyleInformation);
+        notifier.Show(texts::kNoSteamPath, texts::kNoSteamPathTitle, kStyleInformation);
         return RunOutcome::kNoSteamPath;
     }
 
