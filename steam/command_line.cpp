@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/gbk_text.h"
+
 namespace steam {
 namespace {
 
@@ -15,20 +17,9 @@ constexpr std::string_view kUnpinOption = "--unpin";
 constexpr std::string_view kFastestValue = "fastest";
 constexpr char kNewLine[] = "\r\n";
 
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool IsHelpRequest(std::string_view arg) {
-    return EqualsAsciiNoCase(arg, "--help") || EqualsAsciiNoCase(arg, "-h") || arg == "/?";
+    return gbk::EqualsAsciiNoCase(arg, "--help") || gbk::EqualsAsciiNoCase(arg, "-h") ||
+           arg == "/?";
 }
 
 // The index of the catalogue region that value names (its name, or its number in
@@ -89,15 +80,15 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
     bool unpin = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (EqualsAsciiNoCase(arg, kUnpinOption)) {
+        if (gbk::EqualsAsciiNoCase(arg, kUnpinOption)) {
             if (unpin) return UsageError(texts::kRepeated + GbkText(kUnpinOption));
             unpin = true;
             continue;
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const bool isRegion = EqualsAsciiNoCase(name, kRegionOption);
-        if (!isRegion && !EqualsAsciiNoCase(name, kOptionsOption)) {
+        const bool isRegion = gbk::EqualsAsciiNoCase(name, kRegionOption);
+        if (!isRegion && !gbk::EqualsAsciiNoCase(name, kOptionsOption)) {
             return UsageError(texts::kUnknownArgument + Shown(args[i]));
         }
         const GbkText optionName(isRegion ? kRegionOption : kOptionsOption);
@@ -129,7 +120,8 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         return request;
     }
     if (!regionValue) return UsageError(texts::kMissingOption + GbkText(kRegionOption));
-    if (EqualsAsciiNoCase(*regionValue, kFastestValue) || *regionValue == texts::kFastestValue) {
+    if (gbk::EqualsAsciiNoCase(*regionValue, kFastestValue) ||
+        *regionValue == texts::kFastestValue) {
         request.kind = CommandLineKind::kRun;
         request.action = CommandLineAction::kPinFastest;
         return request;
