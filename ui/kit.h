@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win_handle.h"
 #include "settings/gbk_text.h"
 #include "varnock_texts.h"
 
@@ -221,10 +222,18 @@ class Menu {
     void PopupAt(Window& owner, const EventArgs& at);
 
   private:
+    // CreatePopupMenu: DestroyMenu.
+    struct MenuTraits {
+        using Handle = HMENU;
+        static Handle Invalid() { return nullptr; }
+        static void Close(Handle h) { DestroyMenu(h); }
+    };
+
     void Popup(Window& owner, POINT screen);
-    HMENU menu_ = nullptr;
     std::vector<std::function<void()>> handlers_;
     std::vector<std::unique_ptr<detail::MenuItem>> items_;  // owner-drawn item data
+    // Last, so that it ends first: the menu goes before its items' data.
+    winhandle::Owned<MenuTraits> menu_;
 };
 
 // The program's own modal message box, owned by owner and centred on it. An empty
