@@ -2,7 +2,6 @@
 // their end.
 #include "app/program.h"
 
-#include "settings/launch_settings.h"
 #include "steam/current_pin.h"
 #include "steam/win/steam_services.h"
 
@@ -25,12 +24,7 @@ Program::~Program() = default;
 
 bool Program::Start() {
     ui::MainWindowHooks hooks;
-    hooks.onStart = [this](const ui::EventArgs& event) {
-        // Only the start button's own click starts a run.
-        if (event.handle == parts_->window.StartButton().Handle()) {
-            StartRun(steam::RunKind::kPin);
-        }
-    };
+    hooks.onStart = [this](const ui::EventArgs&) { StartRun(steam::RunKind::kPin); };
     hooks.onUnpin = [this] { StartRun(steam::RunKind::kUnpin); };
     hooks.readPinnedRegion = [this] { return ReadPinnedRegion(); };
     if (!parts_->window.Create(std::move(hooks))) return false;
@@ -52,7 +46,7 @@ void Program::StartRun(steam::RunKind kind) {
     // A run that stopped with a message leaves the window: the pin may have
     // changed before it stopped. A press during a run changed nothing.
     if (parts_->runner.Run(*this, parts_->system, kind) != steam::RunOutcome::kIgnored) {
-        parts_->window.Latency().SetPinnedRegion(ReadPinnedRegion());
+        parts_->window.ShowPinnedRegion(ReadPinnedRegion());
     }
 }
 
@@ -70,15 +64,15 @@ bool Program::RegionWentUnanswered(const steam::Region& region) {
     return parts_->window.RegionWentUnanswered(region);
 }
 
-GbkText Program::LaunchOptions() { return parts_->window.LaunchOptionsBox().Text(); }
+GbkText Program::LaunchOptions() { return parts_->window.LaunchOptions(); }
 
 void Program::SaveLaunchOptions(const GbkText& options) {
-    ::SaveLaunchOptions(parts_->window.Settings(), options);
+    parts_->window.SaveLaunchOptions(options);
 }
 
-void Program::SetBusy(bool busy) { parts_->window.StartButton().SetEnabled(!busy); }
+void Program::SetBusy(bool busy) { parts_->window.SetBusy(busy); }
 
-void Program::ShowStatus(const GbkText& status) { parts_->window.StatusLine().SetText(status); }
+void Program::ShowStatus(const GbkText& status) { parts_->window.ShowStatus(status); }
 
 steam::Notifier& Program::Notifier() { return parts_->notifier; }
 

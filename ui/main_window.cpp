@@ -39,7 +39,10 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     SetAccessibleName(regionList_.Handle(), texts::kRegionListName);
 
     startButton_.Create(window_, 8, 253, 72, 24, texts::kStartCaption);
-    startButton_.OnClick(std::move(hooks.onStart));
+    // Only the button's own click starts a run.
+    startButton_.OnClick([this, onStart = std::move(hooks.onStart)](const EventArgs& event) {
+        if (onStart && event.handle == startButton_.Handle()) onStart(event);
+    });
 
     launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
     SetAccessibleName(launchOptionsBox_.Handle(), texts::kLaunchOptionsName);
@@ -102,6 +105,20 @@ void MainWindow::FocusPinnedRow(std::optional<std::size_t> pinned) {
         return;
     }
     regionList_.SetFocusedRow(static_cast<int>(*pinned));
+}
+
+void MainWindow::SetBusy(bool busy) { startButton_.SetEnabled(!busy); }
+
+void MainWindow::ShowStatus(const GbkText& status) { statusLine_.SetText(status); }
+
+GbkText MainWindow::LaunchOptions() const { return launchOptionsBox_.Text(); }
+
+void MainWindow::SaveLaunchOptions(const GbkText& options) {
+    ::SaveLaunchOptions(settings_, options);
+}
+
+void MainWindow::ShowPinnedRegion(std::optional<std::size_t> region) {
+    latency_.SetPinnedRegion(region);
 }
 
 bool MainWindow::RegionWentUnanswered(const steam::Region& region) const {

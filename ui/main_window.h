@@ -20,7 +20,7 @@ extern const char kHomePageAddress[];
 
 // What the window needs from the program around it.
 struct MainWindowHooks {
-    // The start button's click (with the event values unchanged).
+    // The start button's own click (with the event values unchanged).
     EventHandler onStart;
     // The menu's 取消固定 (take the pin back) item.
     std::function<void()> onUnpin;
@@ -64,6 +64,16 @@ class MainWindow {
     // Whether the latency column's last completed round got no answer from any
     // address of region while another region answered.
     bool RegionWentUnanswered(const steam::Region& region) const;
+
+    // What a start run asks of the window: busy (the start button disabled while
+    // it runs), the status line's text, the launch-options box exactly as typed,
+    // saving the options into Steam_parameter.ini, and the region (by its index in
+    // the catalogue) that the latency column marks as the current pin.
+    void SetBusy(bool busy);
+    void ShowStatus(const GbkText& status);
+    GbkText LaunchOptions() const;
+    void SaveLaunchOptions(const GbkText& options);
+    void ShowPinnedRegion(std::optional<std::size_t> region);
 
     Window& Host() { return window_; }
     Label& Backdrop() { return backdrop_; }
