@@ -160,7 +160,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     steam::RunKind kind = steam::RunKind::kPin;
     switch (request.action) {
         case steam::CommandLineAction::kPin:
-            if (const steam::Region* found = catalogue.Find(request.region)) region = *found;
+            if (request.region) region = catalogue.Regions()[*request.region];
             break;
         case steam::CommandLineAction::kPinFastest: {
             // Nothing changes unless some region answered: not even Steam is stopped.
@@ -180,7 +180,8 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
 
     ShortcutHost host(std::move(region), request.options.value_or(saved), settings);
     steam::WinSteamSystem system(ui::WaitDispatching, ui::DispatchPendingMessages);
-    const steam::RunOutcome outcome = steam::StartWorkflow(host, system, kind);
+    steam::StartRunner runner;
+    const steam::RunOutcome outcome = runner.Run(host, system, kind);
     return outcome == steam::RunOutcome::kLaunched ? steam::kExitStarted : steam::kExitRunFailed;
 }
 

@@ -22,13 +22,15 @@ namespace {
 constexpr int kExitNoWindow = 3;
 static_assert(kExitNoWindow != steam::kExitStarted && kExitNoWindow != steam::kExitRunFailed &&
               kExitNoWindow != steam::kExitUsageError);
-// Without its window the program can do nothing: it says so and ends. The
-// system's message box, since ours needs the window classes that may be missing.
-[[noreturn]] void EndWithoutWindow() {
+// Without its window the program can do nothing: it says so and ends (its
+// program object's parts first, where there is one). The system's message box,
+// since ours needs the window classes that may be missing.
+[[noreturn]] void EndWithoutWindow(app::Program* program) {
     MessageBoxW(nullptr, wintext::Widen(texts::kNoWindow).c_str(),
                 wintext::Widen(texts::kRunFailedTitle).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-    app::EndProgram(kExitNoWindow);
+    if (program) program->End(kExitNoWindow);
+    ExitProcess(static_cast<UINT>(kExitNoWindow));
 }
 
 }  // namespace
@@ -39,11 +41,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::vector<std::wstring> arguments = app::CommandLineArguments();
     if (!arguments.empty()) {
         // Its messages are our own boxes, which need the kit's window classes.
-        if (!ui::InitKit()) EndWithoutWindow();
+        if (!ui::InitKit()) EndWithoutWindow(nullptr);
         return app::RunCommandLine(arguments);
     }
-    app::Program& program = app::CreateProgram();
-    if (!ui::InitKit() || !program.Start()) EndWithoutWindow();
+    // Ends with the process: End does not return.
+    app::Program program;
+    if (!ui::InitKit() || !program.Start()) EndWithoutWindow(&program);
     program.Run();
-    app::EndProgram(0);
+    program.End(0);
 }

@@ -1,8 +1,10 @@
 // The program with its window: the main window, the message boxes of the start
-// run and the system the run works on, owned by one object that lives from the
-// start of the process to EndProgram. UI thread only.
+// run, the system the run works on and the runner that keeps one run at a time.
+// wWinMain owns the program object; its parts live from its construction to End.
+// UI thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "app/msg_box_notifier.h"
@@ -13,11 +15,11 @@
 
 namespace app {
 
-// The window's program; it is also the start run's host. Its members are created
-// in their declared order and end in the reverse order, by their destructors.
+// The window's program; it is also the start run's host.
 class Program : public steam::StartWorkflowHost {
   public:
     Program();
+    ~Program() override;
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -25,9 +27,14 @@ class Program : public steam::StartWorkflowHost {
     bool Start();
     // Runs the window's messages until it is closed.
     void Run();
-    // For a process that ends right after: lets go of the main window's system
-    // window without hiding or destroying it (see ui::Window::LeaveToProcessEnd).
-    void LeaveWindowToProcessEnd();
+
+    // Ends the program's parts (in the reverse order of their creation) and ends
+    // the process with exitCode. The main window's system window is left to the
+    // end of the process: a shown top-level window is hidden before it is
+    // destroyed, and under Wine without a window manager that hide waits 2 s for
+    // the manager's reply. Does not return; safe to call from inside an event
+    // handler.
+    [[noreturn]] void End(int exitCode);
 
     // steam::StartWorkflowHost
     std::optional<steam::Region> SelectedRegion() override;
@@ -40,23 +47,15 @@ class Program : public steam::StartWorkflowHost {
     void EndProgram(int exitCode) override;
 
   private:
-    // One run at a time, pin or unpin: the workflow ignores a call made during a run.
+    // The window, the notifier, the system and the runner; created in their
+    // declared order and ended in the reverse order, by their destructors.
+    struct Parts;
+
+    // One run at a time, pin or unpin: the runner ignores a call made during a run.
     void StartRun(steam::RunKind kind);
-    std::optional<GbkText> ReadPinnedRegion() const;
+    std::optional<std::size_t> ReadPinnedRegion() const;
 
-    ui::MainWindow window_;
-    MsgBoxNotifier notifier_;
-    steam::WinSteamSystem system_;
+    std::unique_ptr<Parts> parts_;
 };
-
-// Creates the program object; called once, before anything else of the program.
-Program& CreateProgram();
-
-// Ends the program object (its members in the reverse order of their creation)
-// and ends the process with exitCode. The main window's system window is left to
-// the end of the process: a shown top-level window is hidden before it is
-// destroyed, and under Wine without a window manager that hide waits 2 s for the
-// manager's reply. Does not return; safe to call from inside an event handler.
-[[noreturn]] void EndProgram(int exitCode);
 
 }  // namespace app

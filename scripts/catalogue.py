@@ -1,46 +1,33 @@
 #!/usr/bin/env python3
-"""The built-in catalogue's regions and CM endpoints, read from its source
-(settings/server_catalogue.cpp), so that the test network (scripts/hermetic) and
-the tests' fake CMs use the addresses the program probes, with no second list to
-keep in step. (The Windows test hermetic_network checks the aliases against the
-program's own probe plan, so a source this reader no longer understands shows.)
+"""The built-in regions and their CM endpoints, read from the program's own data
+file (steam/regions.txt, through steam/make_regions.py, which the build uses
+too), so that the test network (scripts/hermetic) and the tests' fake CMs use the
+addresses the program probes, with no second list to keep in step. (The Windows
+test hermetic_network checks the aliases against the program's own probe plan.)
 
     catalogue.py              every distinct address, one a line
     catalogue.py endpoints    every endpoint, "region-number address:port" a line
 
 As a module: regions() gives [(name, [(address, port), ...]), ...] in list order.
 """
+import importlib.util
 import os
-import re
 import sys
 
-SOURCE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                      "settings", "server_catalogue.cpp")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.join(ROOT, "steam", "regions.txt")
+
+
+def _reader():
+    path = os.path.join(ROOT, "steam", "make_regions.py")
+    spec = importlib.util.spec_from_file_location("make_regions", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def regions(source=SOURCE):
-    with open(source, encoding="utf-8") as f:
-        text = f.read()
-    # Region names are constants of hex-escaped CP936 bytes.
-    names = {}
-    for name, escaped in re.findall(r'constexpr char (k\w+)\[\] = "((?:\\x[0-9A-Fa-f]{2})+)"', text):
-        names[name] = bytes(int(h, 16) for h in re.findall(r"\\x([0-9A-Fa-f]{2})", escaped))
-    table = re.search(r"kCatalogueRows\[\] = \{(.*?)\n\};", text, re.S)
-    if not table:
-        raise ValueError("no kCatalogueRows table in " + source)
-    out = []
-    # {kName,  // a comment\n "a:p;" "a:p"},
-    for name, body in re.findall(r'\{\s*(k\w+),((?:\s*(?://[^\n]*)?\s*"[^"]*")+)\s*\}',
-                                 table.group(1)):
-        joined = "".join(re.findall(r'"([^"]*)"', body))
-        endpoints = []
-        for item in joined.split(";"):
-            address, _, port = item.strip().partition(":")
-            endpoints.append((address, int(port)))
-        out.append((names[name].decode("cp936"), endpoints))
-    if not out:
-        raise ValueError("no regions in " + source)
-    return out
+    return [(name, endpoints) for name, endpoints, _ in _reader().read(source)]
 
 
 def addresses(source=SOURCE):

@@ -39,7 +39,7 @@ std::string_view Trim(std::string_view text) {
 GbkText AsciiLower(std::string_view text) {
     GbkText out(text);
     for (std::size_t i = 0; i < out.size(); i += CharLength(out, i)) {
-        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+        out[i] = AsciiLowerByte(out[i]);
     }
     return out;
 }

@@ -46,7 +46,23 @@ inline std::string_view TrimSpacesAndTabs(std::string_view text) {
     return text;
 }
 
+// ASCII A-Z as a-z; every other byte as it is.
+constexpr char AsciiLowerByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Lower-cases ASCII A-Z only; two-byte characters are copied unchanged.
 GbkText AsciiLower(std::string_view text);
+
+// Whether a and b are the same bytes but for the case of ASCII letters, compared
+// byte by byte as Steam compares its keys (so a trail byte in A-Z folds too; for
+// a b of ASCII only, as the program's option names, that never matters).
+inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLowerByte(a[i]) != AsciiLowerByte(b[i])) return false;
+    }
+    return true;
+}
 
 }  // namespace gbk

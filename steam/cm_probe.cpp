@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "settings/server_catalogue.h"
 #include "varnock_texts.h"
 
 namespace steam {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/gbk_text.h"
+
 namespace steam {
 namespace {
 
@@ -15,26 +17,17 @@ constexpr std::string_view kUnpinOption = "--unpin";
 constexpr std::string_view kFastestValue = "fastest";
 constexpr char kNewLine[] = "\r\n";
 
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool IsHelpRequest(std::string_view arg) {
-    return EqualsAsciiNoCase(arg, "--help") || EqualsAsciiNoCase(arg, "-h") || arg == "/?";
+    return gbk::EqualsAsciiNoCase(arg, "--help") || gbk::EqualsAsciiNoCase(arg, "-h") ||
+           arg == "/?";
 }
 
-// The region key that value names, or none.
-std::optional<GbkText> ResolveRegion(const GbkText& value, const std::vector<GbkText>& regions) {
-    for (const GbkText& region : regions) {
-        if (value == region) return region;
+// The index of the catalogue region that value names (its name, or its number in
+// the list), or none.
+std::optional<std::size_t> ResolveRegion(const GbkText& value, const RegionCatalogue& catalogue) {
+    const std::vector<Region>& regions = catalogue.Regions();
+    if (const Region* named = catalogue.Find(value)) {
+        return static_cast<std::size_t>(named - regions.data());
     }
     // A number is written as the list shows it: no sign, no leading zero.
     if (value.empty() || value.size() > 3 || value[0] == '0') return std::nullopt;
@@ -44,7 +37,7 @@ std::optional<GbkText> ResolveRegion(const GbkText& value, const std::vector<Gbk
         number = number * 10 + static_cast<std::size_t>(c - '0');
     }
     if (number < 1 || number > regions.size()) return std::nullopt;
-    return regions[number - 1];
+    return number - 1;
 }
 
 // An argument as a problem shows it: control characters escaped (CP936 trail bytes
@@ -83,21 +76,19 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         return request;
     }
 
-    std::vector<GbkText> regions;
-    for (const Region& region : catalogue.Regions()) regions.push_back(region.name);
     std::optional<GbkText> regionValue;
     bool unpin = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (EqualsAsciiNoCase(arg, kUnpinOption)) {
+        if (gbk::EqualsAsciiNoCase(arg, kUnpinOption)) {
             if (unpin) return UsageError(texts::kRepeated + GbkText(kUnpinOption));
             unpin = true;
             continue;
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const bool isRegion = EqualsAsciiNoCase(name, kRegionOption);
-        if (!isRegion && !EqualsAsciiNoCase(name, kOptionsOption)) {
+        const bool isRegion = gbk::EqualsAsciiNoCase(name, kRegionOption);
+        if (!isRegion && !gbk::EqualsAsciiNoCase(name, kOptionsOption)) {
             return UsageError(texts::kUnknownArgument + Shown(args[i]));
         }
         const GbkText optionName(isRegion ? kRegionOption : kOptionsOption);
@@ -129,15 +120,16 @@ CommandLineRequest ParseCommandLine(const std::vector<GbkText>& args,
         return request;
     }
     if (!regionValue) return UsageError(texts::kMissingOption + GbkText(kRegionOption));
-    if (EqualsAsciiNoCase(*regionValue, kFastestValue) || *regionValue == texts::kFastestValue) {
+    if (gbk::EqualsAsciiNoCase(*regionValue, kFastestValue) ||
+        *regionValue == texts::kFastestValue) {
         request.kind = CommandLineKind::kRun;
         request.action = CommandLineAction::kPinFastest;
         return request;
     }
-    const std::optional<GbkText> region = ResolveRegion(*regionValue, regions);
+    const std::optional<std::size_t> region = ResolveRegion(*regionValue, catalogue);
     if (!region) return UsageError(texts::kUnknownRegion + Shown(*regionValue));
     request.kind = CommandLineKind::kRun;
-    request.region = *region;
+    request.region = region;
     return request;
 }
 

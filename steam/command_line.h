@@ -36,10 +36,10 @@ enum class CommandLineAction {
 struct CommandLineRequest {
     CommandLineKind kind = CommandLineKind::kWindow;
     CommandLineAction action = CommandLineAction::kPin;  // kRun
-    GbkText region;                  // kRun, kPin: the name of the catalogue region
-    std::optional<GbkText> options;  // kRun: the --options value exactly as given (may
-                                     // be empty); none: use the saved options
-    GbkText problem;                 // kUsageError: one line saying what was wrong
+    std::optional<std::size_t> region;  // kRun, kPin: the index of the catalogue region
+    std::optional<GbkText> options;     // kRun: the --options value exactly as given (may
+                                        // be empty); none: use the saved options
+    GbkText problem;                    // kUsageError: one line saying what was wrong
 };
 
 // args: the arguments after the program's own name, already split (by the rules of

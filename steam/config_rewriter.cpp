@@ -8,8 +8,8 @@
 
 #include "platform/file_store.h"
 #include "settings/gbk_text.h"
-#include "settings/server_catalogue.h"
 #include "steam/keyvalues.h"
+#include "steam/region_catalogue.h"
 
 namespace {
 
@@ -660,7 +660,7 @@ ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const Config
     x.kind = change.kind;
     x.endpoints = change.endpoints;
     x.hostText = change.hostText ? &*change.hostText : nullptr;
-    x.pattern = CmHostPattern();
+    x.pattern = steam::CmHostPattern();
 
     ConfigPlan plan;  // kLeaveAlone
     if (!bytes) {
@@ -745,7 +745,7 @@ RewriteOutcome ConfigRewriter::Rewrite(const platform::Path& path, const ConfigC
 
 std::optional<std::string_view> SteamCmValue(std::string_view bytes) {
     Intent x;  // a pin: the reading that finds the Steam block's CM pair
-    x.pattern = CmHostPattern();
+    x.pattern = steam::CmHostPattern();
     Planner planner(bytes, x);
     planner.Run();
     return planner.SteamCmValue();

@@ -6,7 +6,6 @@
 
 #include "platform/file_store.h"
 #include "settings/gbk_text.h"
-#include "settings/server_catalogue.h"
 #include "steam/cm_endpoints.h"
 #include "steam/config_rewriter.h"
 
@@ -26,20 +25,21 @@ std::optional<std::string_view> FindCmValue(std::string_view configBytes) {
     return SteamCmValue(configBytes);
 }
 
-std::optional<GbkText> FindPinnedRegion(std::string_view configBytes,
-                                        const RegionCatalogue& catalogue) {
+std::optional<std::size_t> FindPinnedRegion(std::string_view configBytes,
+                                            const RegionCatalogue& catalogue) {
     const std::optional<std::string_view> value = FindCmValue(configBytes);
     if (!value) return std::nullopt;
     const std::vector<std::string_view> pinned = SortedSet(*value);
     if (pinned.empty()) return std::nullopt;
-    for (const Region& region : catalogue.Regions()) {
-        if (SortedSet(region.endpoints) == pinned) return region.name;
+    const std::vector<Region>& regions = catalogue.Regions();
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (SortedSet(regions[i].endpoints) == pinned) return i;
     }
     return std::nullopt;
 }
 
-std::optional<GbkText> ReadPinnedRegion(const platform::Path& configPath,
-                                        const RegionCatalogue& catalogue) {
+std::optional<std::size_t> ReadPinnedRegion(const platform::Path& configPath,
+                                            const RegionCatalogue& catalogue) {
     std::string bytes;
     if (filestore::ReadWholeFile(configPath, &bytes).status != filestore::ReadStatus::kOk) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 // list is the endpoint list of the "CM" pair that Steam reads from its config.vdf.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -17,19 +18,19 @@ namespace steam {
 // and keys such as "CMWebSocket", do not count.
 std::optional<std::string_view> FindCmValue(std::string_view configBytes);
 
-// The name of the catalogue region whose endpoint list equals
+// The index in catalogue of the region whose endpoint list equals
 // the config's CM value compared as sets: order, repeats, blanks around the items
 // and empty items do not matter, every other byte does. None when the file has no CM
 // line or no region matches (a subset or a superset of a list is no match). An empty
 // list matches nothing.
-std::optional<GbkText> FindPinnedRegion(std::string_view configBytes,
-                                        const RegionCatalogue& catalogue);
+std::optional<std::size_t> FindPinnedRegion(std::string_view configBytes,
+                                            const RegionCatalogue& catalogue);
 
 // Reads config.vdf at configPath (ConfigFileOf the SteamPath value; the file is
 // opened for reading only, sharing reading, writing and deleting, and left as it
 // is) and gives FindPinnedRegion of its bytes. An empty path, a missing or an
 // unreadable file gives none.
-std::optional<GbkText> ReadPinnedRegion(const platform::Path& configPath,
-                                        const RegionCatalogue& catalogue);
+std::optional<std::size_t> ReadPinnedRegion(const platform::Path& configPath,
+                                            const RegionCatalogue& catalogue);
 
 }  // namespace steam

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "settings/gbk_text.h"
+
 namespace steam {
 namespace {
 
@@ -40,8 +42,6 @@ inline bool EndsUnquoted(char c) {
     const std::uint8_t k = ClassOf(c);
     return k != kText && k != kSlash;
 }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time where sixteen are left; config.vdf is mostly runs of TABs
@@ -328,13 +328,7 @@ KvToken KvReader::NextWanted(const Wanted& wanted) {
     }
 }
 
-bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
-}
+bool SameKey(std::string_view a, std::string_view b) { return gbk::EqualsAsciiNoCase(a, b); }
 
 KvCondition OnWindows(std::string_view condition) {
     if (condition.size() < 2 || condition.front() != '[' || condition.back() != ']') {

@@ -1,6 +1,7 @@
 // How the program's logic shows a message to the user: a modal box owned by the
-// main window. The logic owns this interface; ui/ implements it with the
-// program's own message box, and tests record what would be shown.
+// main window. The logic owns this interface; app/ implements it
+// (MsgBoxNotifier) with the UI layer's own message box, and tests record what
+// would be shown.
 #pragma once
 
 #include "settings/gbk_text.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "settings/gbk_text.h"
-#include "settings/server_catalogue.h"
 #include "steam/cm_endpoints.h"
+#include "varnock_regions.h"
 
 namespace steam {
 namespace {
@@ -67,21 +67,24 @@ const Region* RegionCatalogue::Find(std::string_view name) const {
 
 const RegionCatalogue& BuiltInRegions() {
     static const RegionCatalogue catalogue = [] {
-        IniDocument document;
-        document.LoadText(GbkText(ServerCatalogue()));
-        std::vector<GbkText> names;
-        document.ListKeys(kCatalogueSection, &names);
         std::vector<Region> regions;
-        for (GbkText& name : names) {
-            Region region;
-            region.endpoints = document.GetValue(kCatalogueSection, name);
-            if (const char* host = FindCmHost(name)) region.host = GbkText(host);
-            region.name = std::move(name);
-            regions.push_back(std::move(region));
+        for (const BuiltInRegion& row : kBuiltInRegions) {
+            regions.push_back(Region{GbkText(row.name), GbkText(row.endpoints), GbkText(row.host)});
         }
         return RegionCatalogue(std::move(regions));
     }();
     return catalogue;
+}
+
+const GbkText& CmHostPattern() {
+    // The part of the first host after its first label, up to and including ":".
+    static const GbkText pattern = [] {
+        const std::string_view host = kBuiltInRegions[0].host;
+        const std::size_t dot = host.find('.');
+        const std::size_t colon = host.find(':', dot);
+        return GbkText(host.substr(dot, colon + 1 - dot));
+    }();
+    return pattern;
 }
 
 RegionCatalogue MergeUserRegions(const IniDocument& settings) {

@@ -38,8 +38,14 @@ class RegionCatalogue {
 constexpr char kUserServerSection[] = "Server";
 constexpr char kUserHostSection[] = "Host";
 
-// The nine built-in regions, in list order.
+// The built-in regions, in list order: the rows of steam/regions.txt, each with its
+// host.
 const RegionCatalogue& BuiltInRegions();
+
+// "." + the CM domain every built-in host shares + ":" (".cm.steampowered.com:"):
+// how the config rewriter recognises a host-name line. Taken from the first
+// built-in region's host (make_regions.py holds every host to that domain).
+const GbkText& CmHostPattern();
 
 // The built-in regions with the user's sections of settings merged in:
 // - [Server] name=endpoint list: a built-in name gets that list instead of its own;

@@ -12,18 +12,18 @@ namespace {
 constexpr char kConfigFolder[] = "\\config\\";
 constexpr char kConfigFile[] = "config.vdf";
 constexpr char kPendingCopyFragment[] = "config.vdf.async";
-
-constexpr char kNoSteamPathTitle[] = "404";
-// True while a run is in progress on the UI thread; the waits and message boxes
-// below dispatch messages, so another press of the button can arrive meanwhile.
-bool runInProgress = false;
-
+// Holds a runner's flag while a run is in progress on the UI thread; the waits and
+// message boxes below dispatch messages, so another press of the button can arrive
+// meanwhile.
 class RunGuard {
   public:
-    RunGuard() { runInProgress = true; }
-    ~RunGuard() { runInProgress = false; }
+    explicit RunGuard(bool& running) : running_(running) { running_ = true; }
+    ~RunGuard() { running_ = false; }
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
+
+  private:
+    bool& running_;
 };
 
 // The window is busy from here until the run stops; a launch ends the program
@@ -54,12 +54,11 @@ class BusyScope {
 // Steam writes its own config.vdf as it exits, so nothing may be rewritten until
 // every Steam process is gone. It is asked first, as Steam's own tools do, and
 // ended only when it has not gone within the bound. True when none is left.
-bool StopSteam(StartWorkflowHost& host, SteamSystem& system) {
+bool StopSteam(StartWorkflowHost& host, SteamSystem& system, const SteamInstall& install) {
     // -shutdown starts the client when none runs: ask only a running one.
     if (!system.SteamRunning()) return true;
     host.ShowStatus(texts::kClosingStatus);
-    const Path steamExe = system.ReadSteamExe();
-    if (!steamExe.empty() && system.RequestSteamShutdown(steamExe, system.ReadSteamPath()) &&
+    if (!install.exe.empty() && system.RequestSteamShutdown(install.exe, install.folder) &&
         system.WaitForSteamToEnd(kSteamExitBoundMs, 0)) {
         return true;
     }
@@ -95,38 +94,40 @@ RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
     // The options are kept from here on, even when a later step stops the run.
     host.SaveLaunchOptions(host.LaunchOptions());
 
-    if (!StopSteam(host, system)) {
+    // Read once: every later step works with these values, so a registry that
+    // changes meanwhile cannot send one step to another folder than the next.
+    const SteamInstall install = system.ReadSteamInstall();
+    if (!StopSteam(host, system, install)) {
         busy.End();
         notifier.Show(texts::kStillRunning, texts::kStillRunningTitle, kStyleInformation);
         return RunOutcome::kSteamRunning;
     }
-    if (system.ReadSteamPath().empty()) {
+    if (install.folder.empty()) {
         busy.End();
-        notifier.Show(texts::kNoSteamPath, kNoSteamPathTitle, kStyleInformation);
+        notifier.Show(texts::kNoSteamPath, texts::kNoSteamPathTitle, kStyleInformation);
         return RunOutcome::kNoSteamPath;
     }
 
     host.ShowStatus(texts::kWritingStatus);
-    // The registry is read again at every use, as everywhere in the program.
-    const std::vector<Path> names = system.ListFiles(ConfigFolderOf(system.ReadSteamPath()));
+    const std::vector<Path> names = system.ListFiles(ConfigFolderOf(install.folder));
     // A file left as it was is said at once; the run goes on with the others.
-    ShowRewriteMessage(notifier,
-                       system.RewriteConfig(MainConfigFileOf(system.ReadSteamPath()), change,
-                                            ConfigFileRole::kMain),
-                       ConfigFileRole::kMain);
+    ShowRewriteMessage(
+        notifier,
+        system.RewriteConfig(MainConfigFileOf(install.folder), change, ConfigFileRole::kMain),
+        ConfigFileRole::kMain);
     for (const Path& name : names) {
         if (IsPendingCopy(name)) {
             ShowRewriteMessage(notifier,
-                               system.RewriteConfig(ConfigFileOf(system.ReadSteamPath(), name),
-                                                    change, ConfigFileRole::kPendingCopy),
+                               system.RewriteConfig(ConfigFileOf(install.folder, name), change,
+                                                    ConfigFileRole::kPendingCopy),
                                ConfigFileRole::kPendingCopy);
         }
     }
 
     host.ShowStatus(texts::kStartingStatus);
     // The box is read again: an edit made during the waits is what Steam gets.
-    const Path commandLine = SteamCommandLine(system.ReadSteamExe(), host.LaunchOptions());
-    if (!system.Launch(system.ReadSteamExe(), system.ReadSteamPath(), commandLine)) {
+    const Path commandLine = SteamCommandLine(install.exe, host.LaunchOptions());
+    if (!system.Launch(install.exe, install.folder, commandLine)) {
         busy.End();
         notifier.Show(texts::kLaunchFailed, texts::kRunFailedTitle, kStyleInformation);
         return RunOutcome::kLaunchFailed;
@@ -176,10 +177,10 @@ Path MainConfigFileOf(const Path& steamPath) {
 
 bool IsPendingCopy(const Path& name) { return platform::PathContains(name, kPendingCopyFragment); }
 
-RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
-    if (runInProgress) return RunOutcome::kIgnored;
-    RunGuard guard;
-    return Run(host, system, kind);
+RunOutcome StartRunner::Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind) {
+    if (running_) return RunOutcome::kIgnored;
+    RunGuard guard(running_);
+    return steam::Run(host, system, kind);
 }
 
 }  // namespace steam

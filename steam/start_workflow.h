@@ -55,11 +55,22 @@ constexpr unsigned kTerminationBoundMs = 2000;
 // one a watchdog starts again is seen before the configuration is written.
 constexpr unsigned kRestartQuietMs = 1000;
 
-// One run of the start sequence. A call made while a run is in progress (its waits
-// and message boxes dispatch window messages, so the button can be pressed again)
-// is ignored.
-RunOutcome StartWorkflow(StartWorkflowHost& host, SteamSystem& system,
-                         RunKind kind = RunKind::kPin);
+// Runs the start sequence, one run at a time: its owner (the program, a shortcut's
+// run) keeps it for as long as its button can be pressed.
+class StartRunner {
+  public:
+    StartRunner() = default;
+    StartRunner(const StartRunner&) = delete;
+    StartRunner& operator=(const StartRunner&) = delete;
+
+    // One run of the start sequence. A call made while a run of this runner is in
+    // progress (its waits and message boxes dispatch window messages, so the
+    // button can be pressed again) is ignored.
+    RunOutcome Run(StartWorkflowHost& host, SteamSystem& system, RunKind kind = RunKind::kPin);
+
+  private:
+    bool running_ = false;
+};
 
 // The command line Steam is started with: the quoted executable path, one space,
 // the launch options.

@@ -14,6 +14,14 @@ namespace steam {
 
 using platform::Path;
 
+// Where Steam is installed: the registry values SteamPath and SteamExe, as stored
+// (forward slashes and all); empty when missing. A start run reads them once and
+// works with that value to its end.
+struct SteamInstall {
+    Path folder;  // SteamPath
+    Path exe;     // SteamExe
+};
+
 class SteamSystem {
   public:
     virtual ~SteamSystem() = default;
@@ -33,10 +41,8 @@ class SteamSystem {
     // Terminates every Steam process. Does not wait.
     virtual void TerminateSteam() = 0;
 
-    // The registry values SteamPath and SteamExe, as stored (forward slashes and
-    // all); empty when missing. Read again at every call.
-    virtual Path ReadSteamPath() = 0;
-    virtual Path ReadSteamExe() = 0;
+    // SteamPath and SteamExe as the registry holds them now.
+    virtual SteamInstall ReadSteamInstall() = 0;
 
     // The names (no folder) of the files in a folder that ends with "\".
     virtual std::vector<Path> ListFiles(const Path& folder) = 0;

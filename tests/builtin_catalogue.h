@@ -1,24 +1,26 @@
-// Region catalogues for tests: the built-in data as a document, loaded once for a
-// test binary, and a catalogue made from INI text as it stands (no checks), for
-// lists the merged catalogue would refuse.
+// Region catalogues for tests: the change a pin to a built-in region asks for, and
+// a catalogue made from INI text as it stands (no checks), for lists the merged
+// catalogue would refuse.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
+#include "steam/config_rewriter.h"
 #include "steam/region_catalogue.h"
 
 namespace testfiles {
 
-inline const IniDocument& BuiltInCatalogue() {
-    static const IniDocument doc = [] {
-        IniDocument d;
-        d.LoadText(GbkText(ServerCatalogue()));
-        return d;
-    }();
-    return doc;
+// The change a pin to the built-in region of that name asks for, as the start run
+// builds it: its endpoints and its host. No endpoints for a name not built in.
+inline ConfigChange PinToBuiltIn(const GbkText& name) {
+    ConfigChange change;
+    if (const steam::Region* region = steam::BuiltInRegions().Find(name)) {
+        change.endpoints = region->endpoints;
+        change.hostText = region->host;
+    }
+    return change;
 }
 
 // One region per key of the [Server] section of text, with its value as the list
@@ -27,10 +29,11 @@ inline steam::RegionCatalogue RegionsFromIni(const std::string& text) {
     IniDocument doc;
     doc.LoadText(text);
     std::vector<GbkText> names;
-    doc.ListKeys(kCatalogueSection, &names);
+    doc.ListKeys(steam::kUserServerSection, &names);
     std::vector<steam::Region> regions;
     for (const GbkText& name : names) {
-        regions.push_back(steam::Region{name, doc.GetValue(kCatalogueSection, name), std::nullopt});
+        regions.push_back(
+            steam::Region{name, doc.GetValue(steam::kUserServerSection, name), std::nullopt});
     }
     return steam::RegionCatalogue(std::move(regions));
 }

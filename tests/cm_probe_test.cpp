@@ -11,7 +11,6 @@
 
 #include "builtin_catalogue.h"
 #include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "test_files.h"
 
 namespace {
@@ -80,7 +79,7 @@ TEST(CmEndpoints, ParseTakesDottedQuadAndPortOnly) {
 // --- Probe targets
 
 TEST(ProbePlan, BuiltInCatalogueGivesEachAddressOnceOnItsFirstPort) {
-    const steam::ProbePlan plan = steam::BuildProbePlan(Catalogue(GbkText(ServerCatalogue())));
+    const steam::ProbePlan plan = steam::BuildProbePlan(steam::BuiltInRegions());
     ASSERT_EQ(plan.regions.size(), 9u);
     EXPECT_EQ(plan.regions.front(), Gbk("江苏无锡联通"));
     EXPECT_EQ(plan.regions.back(), Gbk("澳大利亚悉尼"));

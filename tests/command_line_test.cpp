@@ -9,7 +9,6 @@
 
 #include "builtin_catalogue.h"
 #include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "test_files.h"
 #include "varnock_texts.h"
 
@@ -138,10 +137,11 @@ TEST(CommandLine, Table) {
         EXPECT_EQ(r.kind, c.kind);
         if (c.kind == K::kRun) {
             EXPECT_EQ(r.action, c.action);
-            EXPECT_EQ(r.region, Gbk(c.region));
+            const steam::RegionCatalogue& catalogue = steam::BuiltInRegions();
+            EXPECT_EQ(r.region ? catalogue.Regions().at(*r.region).name : GbkText(), Gbk(c.region));
             EXPECT_EQ(r.options, c.options ? std::optional<GbkText>(Gbk(c.options)) : std::nullopt);
         } else {
-            EXPECT_TRUE(r.region.empty());
+            EXPECT_FALSE(r.region.has_value());
             EXPECT_FALSE(r.options.has_value());
         }
         EXPECT_EQ(r.problem, c.problem ? Gbk(c.problem) : GbkText());

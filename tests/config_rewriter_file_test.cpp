@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "builtin_catalogue.h"
 #include "recording_notifier.h"
-#include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
 #include "steam/start_workflow.h"
 #include "test_files.h"
@@ -41,15 +40,8 @@ using testfiles::WriteBytes;
 
 class ConfigRewriterFile : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(catalogue_.LoadText(GbkText(ServerCatalogue()))); }
-
     // The change a pin to region asks for, as the start run builds it.
-    ConfigChange PinTo(const GbkText& region) const {
-        ConfigChange change;
-        change.endpoints = catalogue_.GetValue(kCatalogueSection, region);
-        if (const char* host = FindCmHost(region)) change.hostText = GbkText(host);
-        return change;
-    }
+    ConfigChange PinTo(const GbkText& region) const { return testfiles::PinToBuiltIn(region); }
 
     RewriteResult Rewrite(const platform::Path& path, const ConfigChange& change,
                           ConfigFileRole role = ConfigFileRole::kMain) {
@@ -87,7 +79,6 @@ class ConfigRewriterFile : public testing::Test {
         return change;
     }();
     std::vector<unsigned> waits_;  // the waits asked for, in order
-    IniDocument catalogue_;
     RecordingNotifier notifier_;
     TempFolder folder_;
 };

@@ -12,10 +12,24 @@
 #include "platform/file_store.h"
 #include "platform/path.h"
 #include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "test_files.h"
 
 namespace {
+
+// The pinned region's name (from its index), for cases that name the region.
+std::optional<GbkText> NameAt(std::optional<std::size_t> index,
+                              const steam::RegionCatalogue& catalogue) {
+    if (!index) return std::nullopt;
+    return catalogue.Regions().at(*index).name;
+}
+std::optional<GbkText> FindPinnedName(std::string_view bytes,
+                                      const steam::RegionCatalogue& catalogue) {
+    return NameAt(steam::FindPinnedRegion(bytes, catalogue), catalogue);
+}
+std::optional<GbkText> ReadPinnedName(const platform::Path& path,
+                                      const steam::RegionCatalogue& catalogue) {
+    return NameAt(steam::ReadPinnedRegion(path, catalogue), catalogue);
+}
 
 using testfiles::Gbk;
 
@@ -60,16 +74,17 @@ std::string Config(const std::string& cmLine, const std::string& newline = "\n")
 std::string CmLine(const std::string& value) { return "\t\t\t\t\"CM\"\t\t\"" + value + "\""; }
 
 // Each region's list in another order (reversed, then turned by one) matches that
-// region and only it.
+// region and only it, by its index in the catalogue.
 TEST(CurrentPin, EveryRegionInAnotherOrder) {
     ASSERT_EQ(steam::BuiltInRegions().Size(), 9u);
-    for (const steam::Region& r : steam::BuiltInRegions().Regions()) {
+    for (std::size_t i = 0; i < steam::BuiltInRegions().Size(); ++i) {
+        const steam::Region& r = steam::BuiltInRegions().Regions()[i];
         const GbkText& region = r.name;
         std::vector<std::string> items = Items(r.endpoints);
         std::reverse(items.begin(), items.end());
         std::rotate(items.begin(), items.begin() + 1, items.end());
-        EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(Join(items))), steam::BuiltInRegions()),
-                  region);
+        EXPECT_EQ(FindPinnedName(Config(CmLine(Join(items))), steam::BuiltInRegions()), region);
+        EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(Join(items))), steam::BuiltInRegions()), i);
     }
 }
 
@@ -122,8 +137,7 @@ TEST(CurrentPin, ListVariants) {
          Config(CmLine(tokyoFirst) + "\n" + CmLine(Join(hk))), false},
     };
     for (const Case& c : cases) {
-        const std::optional<GbkText> pinned =
-            steam::FindPinnedRegion(c.config, steam::BuiltInRegions());
+        const std::optional<GbkText> pinned = FindPinnedName(c.config, steam::BuiltInRegions());
         EXPECT_EQ(pinned, c.matches ? std::optional<GbkText>(hongKong) : std::nullopt) << c.name;
     }
 }
@@ -131,19 +145,19 @@ TEST(CurrentPin, ListVariants) {
 TEST(CurrentPin, AnEmptyListMatchesNothing) {
     const steam::RegionCatalogue catalogue =
         testfiles::RegionsFromIni("[Server]\r\nEmpty=\r\nBlank= ; \r\nOne=1.2.3.4:1");
-    EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine("")), catalogue), std::nullopt);
-    EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine(";")), catalogue), std::nullopt);
-    EXPECT_EQ(steam::FindPinnedRegion(Config(CmLine("1.2.3.4:1")), catalogue), "One");
+    EXPECT_EQ(FindPinnedName(Config(CmLine("")), catalogue), std::nullopt);
+    EXPECT_EQ(FindPinnedName(Config(CmLine(";")), catalogue), std::nullopt);
+    EXPECT_EQ(FindPinnedName(Config(CmLine("1.2.3.4:1")), catalogue), "One");
 }
 
 TEST(CurrentPin, Fixtures) {
-    EXPECT_EQ(steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.hongkong.vdf"),
-                                      steam::BuiltInRegions()),
+    EXPECT_EQ(FindPinnedName(testfiles::ReadFixture("steam", "config.hongkong.vdf"),
+                             steam::BuiltInRegions()),
               Gbk("香港"));
     // Steam's own mix of servers from several sites is no region of ours.
-    EXPECT_EQ(steam::FindPinnedRegion(testfiles::ReadFixture("steam", "config.vdf"),
-                                      steam::BuiltInRegions()),
-              std::nullopt);
+    EXPECT_EQ(
+        FindPinnedName(testfiles::ReadFixture("steam", "config.vdf"), steam::BuiltInRegions()),
+        std::nullopt);
 }
 
 TEST(CurrentPin, ReadsTheFileAndLeavesItAsItWas) {
@@ -152,17 +166,16 @@ TEST(CurrentPin, ReadsTheFileAndLeavesItAsItWas) {
     const std::string bytes = testfiles::ReadFixture("steam", "config.hongkong.vdf");
     testfiles::WriteBytes(path, bytes);
     testfiles::SetReadOnly(path);
-    EXPECT_EQ(steam::ReadPinnedRegion(path, steam::BuiltInRegions()), Gbk("香港"));
+    EXPECT_EQ(ReadPinnedName(path, steam::BuiltInRegions()), Gbk("香港"));
     EXPECT_EQ(testfiles::ReadBytes(path), bytes);
     EXPECT_TRUE(testfiles::IsReadOnly(path));
 
-    EXPECT_EQ(steam::ReadPinnedRegion(folder.File("missing.vdf"), steam::BuiltInRegions()),
+    EXPECT_EQ(ReadPinnedName(folder.File("missing.vdf"), steam::BuiltInRegions()), std::nullopt);
+    EXPECT_EQ(ReadPinnedName(folder.File("none") + filestore::PathSeparator() +
+                                 platform::AsciiPath("config.vdf"),
+                             steam::BuiltInRegions()),
               std::nullopt);
-    EXPECT_EQ(steam::ReadPinnedRegion(folder.File("none") + filestore::PathSeparator() +
-                                          platform::AsciiPath("config.vdf"),
-                                      steam::BuiltInRegions()),
-              std::nullopt);
-    EXPECT_EQ(steam::ReadPinnedRegion(platform::Path(), steam::BuiltInRegions()), std::nullopt);
+    EXPECT_EQ(ReadPinnedName(platform::Path(), steam::BuiltInRegions()), std::nullopt);
 }
 
 }  // namespace

@@ -13,12 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "builtin_catalogue.h"
 #include "platform/file_store.h"
 #include "platform/file_syscalls.h"
 #include "platform/win_handle.h"
 #include "recording_notifier.h"
-#include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
 #include "steam/start_workflow.h"
 #include "test_files.h"
@@ -88,18 +87,12 @@ BOOL WINAPI DeleteError(LPCWSTR) {
 class FileFaults : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(catalogue_.LoadText(GbkText(ServerCatalogue())));
         original_ = ReadFixture("steam", "config.vdf");
         WriteBytes(path_, original_);
     }
     void TearDown() override { filestore::ResetSyscalls(); }
 
-    ConfigChange HongKong() const {
-        ConfigChange change;
-        change.endpoints = catalogue_.GetValue(kCatalogueSection, Gbk("香港"));
-        change.hostText = GbkText(FindCmHost(Gbk("香港")));
-        return change;
-    }
+    ConfigChange HongKong() const { return testfiles::PinToBuiltIn(Gbk("香港")); }
     // The rewrite as the start run makes it: its outcome kept, its message shown.
     bool Rewrite(const std::function<void(unsigned)>& wait) {
         last_ = ConfigRewriter(wait).Rewrite(path_, HongKong(), ConfigFileRole::kMain);
@@ -119,7 +112,6 @@ class FileFaults : public testing::Test {
     TempFolder folder_;
     Path path_ = folder_.File("config.vdf");
     std::string original_;
-    IniDocument catalogue_;
     RecordingNotifier notifier_;
     std::vector<unsigned> waits_;
     RewriteOutcome last_;

@@ -1,8 +1,8 @@
-# The INI store, the built-in server data and the launch settings: natively with
+# The INI store and the launch settings: natively with
 # sanitizers, and as one Windows binary under Wine (real files in the prefix).
 varnock_add_test(settings_tests
   SOURCES ini_document_test.cpp ini_index_test.cpp ini_roundtrip_test.cpp
-    server_catalogue_test.cpp launch_settings_test.cpp
+    launch_settings_test.cpp
   LIBS varnock_settings)
 
 # The INI store's cost at 10,000 and 100,000 keys.

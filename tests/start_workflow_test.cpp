@@ -88,6 +88,10 @@ class Recorder : public steam::StartWorkflowHost,
     // the button each box is closed with (0: its first).
     bool unanswered = false;
     int answer = 0;
+    // How often SteamPath and SteamExe were read, and whether both values are gone
+    // from the registry once they have been read.
+    int installReads = 0;
+    bool registryEmptiesAfterRead = false;
 
     std::vector<std::string> log;
 
@@ -131,8 +135,15 @@ class Recorder : public steam::StartWorkflowHost,
         log.push_back("terminate");
         if (steam != SteamAnswer::kComesBack) ending_ = true;
     }
-    Path ReadSteamPath() override { return P(steamPath); }
-    Path ReadSteamExe() override { return P(steamExe); }
+    steam::SteamInstall ReadSteamInstall() override {
+        ++installReads;
+        steam::SteamInstall install{P(steamPath), P(steamExe)};
+        if (registryEmptiesAfterRead) {
+            steamPath.clear();
+            steamExe.clear();
+        }
+        return install;
+    }
     std::vector<Path> ListFiles(const Path& folder) override {
         log.push_back("list " + S(folder));
         std::vector<Path> names;
@@ -322,7 +333,7 @@ TEST(StartWorkflow, EachSituationRunsItsStepsInOrder) {
         Recorder r;
         c.arrange(r);
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
     }
 }
@@ -379,7 +390,7 @@ TEST(StartWorkflow, ARewriteThatFailsIsSaidAndTheRunGoesOn) {
         r.files = {"config.vdf.async"};
         r.rewriteResults = c.results;
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r), RunOutcome::kLaunched) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
         EXPECT_EQ(r.notices, c.notices) << c.name;
     }
@@ -440,26 +451,80 @@ TEST(StartWorkflow, ASilentRegionIsPinnedOnlyWhenTheUserSaysSo) {
         r.unanswered = c.unanswered;
         r.answer = c.answer;
         r.Begin();
-        EXPECT_EQ(steam::StartWorkflow(r, r, c.kind), c.outcome) << c.name;
+        EXPECT_EQ(steam::StartRunner().Run(r, r, c.kind), c.outcome) << c.name;
         EXPECT_EQ(r.log, c.log) << c.name;
         EXPECT_EQ(r.notices, c.notices) << c.name;
     }
 }
 
+// SteamPath and SteamExe are read once per run: a registry emptied meanwhile (an
+// uninstall, a Steam that rewrites its keys as it exits) changes no later step, and
+// no step gets a config folder of "\config\" from an empty SteamPath.
+TEST(StartWorkflow, SteamsFoldersAreReadOnceAndKeptForTheWholeRun) {
+    const struct {
+        const char* name;
+        SteamAnswer steam;
+        steam::RunKind kind;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"no Steam running", SteamAnswer::kNone, steam::RunKind::kPin,
+         Then(kNoSteam, kRewriteAndLaunch)},
+        {"Steam exits when asked", SteamAnswer::kExits, steam::RunKind::kPin,
+         Then(kAsked, kRewriteAndLaunch)},
+        {"Steam ended after the bound", SteamAnswer::kIgnores, steam::RunKind::kPin,
+         Then(Then(kAsked, kForced), kRewriteAndLaunch)},
+        {"an unpin", SteamAnswer::kExits, steam::RunKind::kUnpin,
+         Then(kAsked,
+              {"status " + kWriting, "list C:\\Steam\\config\\",
+               "rewrite C:\\Steam\\config\\config.vdf unpin",
+               "rewrite C:\\Steam\\config\\config.vdf.async unpin (copy)", "status " + kStarting,
+               "launch C:/Steam/steam.exe in C:/Steam: \"C:/Steam/steam.exe\" -udp", "end 0"})},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.steam = c.steam;
+        r.registryEmptiesAfterRead = true;
+        if (c.kind == steam::RunKind::kUnpin) r.files = {"config.vdf.async"};
+        r.Begin();
+        EXPECT_EQ(steam::StartRunner().Run(r, r, c.kind), RunOutcome::kLaunched) << c.name;
+        EXPECT_EQ(r.log, c.log) << c.name;
+        EXPECT_EQ(r.installReads, 1) << c.name;
+    }
+}
+
 TEST(StartWorkflow, APressDuringARunIsIgnoredAndTheRunGoesOn) {
+    steam::StartRunner runner;
     Recorder r;
     r.steam = SteamAnswer::kIgnores;
     std::vector<RunOutcome> nested;
-    r.duringWait = [&](int) { nested.push_back(steam::StartWorkflow(r, r)); };
+    r.duringWait = [&](int) { nested.push_back(runner.Run(r, r)); };
     r.Begin();
-    EXPECT_EQ(steam::StartWorkflow(r, r), RunOutcome::kLaunched);
+    EXPECT_EQ(runner.Run(r, r), RunOutcome::kLaunched);
     EXPECT_EQ(nested, std::vector<RunOutcome>(2, RunOutcome::kIgnored));
     EXPECT_EQ(r.log, Then(Then(kAsked, kForced), kRewriteAndLaunch));
 
     // Once a run has ended, the next press runs again.
     Recorder next;
     next.selected = false;
-    EXPECT_EQ(steam::StartWorkflow(next, next), RunOutcome::kNoRegion);
+    EXPECT_EQ(runner.Run(next, next), RunOutcome::kNoRegion);
+}
+
+// Each runner has its own run: one in progress leaves another runner (a second
+// window's, say) free to run.
+TEST(StartWorkflow, AnotherRunnersRunIsNotHeldUp) {
+    steam::StartRunner first;
+    steam::StartRunner second;
+    Recorder r;
+    r.steam = SteamAnswer::kExits;
+    std::vector<RunOutcome> during;
+    r.duringWait = [&](int) {
+        Recorder other;
+        other.selected = false;
+        during.push_back(second.Run(other, other));
+    };
+    r.Begin();
+    EXPECT_EQ(first.Run(r, r), RunOutcome::kLaunched);
+    EXPECT_EQ(during, std::vector<RunOutcome>{RunOutcome::kNoRegion});
 }
 
 TEST(StartWorkflow, PendingCopiesAreNamedByTheExactFragment) {

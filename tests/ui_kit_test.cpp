@@ -13,7 +13,7 @@
 #include "platform/system_dlls.h"
 #include "platform/win_text.h"
 #include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
+#include "steam/region_catalogue.h"
 #include "ui/gdi.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
@@ -24,7 +24,7 @@ namespace {
 
 const char kYaHei[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";  // 微软雅黑
 // The nine region names (CP936), in list order, from the built-in data.
-const char* Region(std::size_t i) { return CmHostTable()[i].region; }
+const char* Region(std::size_t i) { return steam::BuiltInRegions().Regions()[i].name.c_str(); }
 const char kRegionHeader[] = "\xB5\xD8\xC7\xF8";  // 地区
 const char kStartCaption[] =
     "\xC6\xF4\xB6\xAF"
@@ -235,7 +235,8 @@ TEST_F(MainWindowTest, ControlsCarryTheProgramsTextsAndData) {
     ASSERT_TRUE(SendMessageW(ListView_GetHeader(list.Handle()), HDM_GETITEMW, 0,
                              reinterpret_cast<LPARAM>(&column)));
     EXPECT_EQ(wintext::Narrow(text), kRegionHeader);
-    EXPECT_EQ(ListView_GetItemCount(list.Handle()), static_cast<int>(CmHostTable().size()));
+    EXPECT_EQ(ListView_GetItemCount(list.Handle()),
+              static_cast<int>(steam::BuiltInRegions().Size()));
     EXPECT_EQ(edit.Text(), "-udp -nofriendsui");  // no settings file beside the test
 }
 
@@ -451,10 +452,10 @@ TEST_F(MainWindowTest, LastColumnFillsTheListsWidth) {
 // the current pin is known, its row has it, unless the user moved meanwhile.
 TEST(MainWindowFocus, TheFirstRowThenThePinnedOneHasTheFocus) {
     ui::InitKit(kYaHei, 12);
-    const GbkText hongKong = "\xCF\xE3\xB8\xDB";  // 香港, the third row
+    const std::size_t hongKong = 2;  // 香港, the third row
     for (const bool userMoved : {false, true}) {
         ProgramWindow p;
-        p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
+        p.hooks.readPinnedRegion = [&] { return std::optional<std::size_t>(hongKong); };
         ASSERT_TRUE(p.Build());
         EXPECT_EQ(p.list.FocusedRow(), 0);
         EXPECT_EQ(p.list.SelectedRow(), std::nullopt);
@@ -555,11 +556,31 @@ TEST_F(MainWindowTest, ListRowsKeepTheirChineseTextAndSelection) {
     EXPECT_EQ(list.SelectedRow(), 8);  // single selection: row 2 let go
 }
 
+// Each row carries its region's index in the catalogue, and the selected region is
+// found by it, not by the row's text read back through the list.
+TEST_F(MainWindowTest, RowsCarryTheirRegionsIndex) {
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_EQ(list.RowKey(row), static_cast<std::size_t>(row)) << row;
+    }
+    EXPECT_EQ(list.RowKey(9), std::nullopt);
+    EXPECT_EQ(list.RowKey(-1), std::nullopt);
+
+    EXPECT_EQ(program.main.SelectedRegion(), std::nullopt);
+    SelectRow(list.Handle(), 2);
+    ASSERT_TRUE(program.main.SelectedRegion());
+    EXPECT_EQ(program.main.SelectedRegion()->name, Region(2));
+    // A row whose text is no region's name is still its region.
+    list.SetCellText(2, 0, "x");
+    ASSERT_TRUE(program.main.SelectedRegion());
+    EXPECT_EQ(program.main.SelectedRegion()->endpoints,
+              steam::BuiltInRegions().Regions()[2].endpoints);
+}
+
 TEST_F(MainWindowTest, LongCellTextComesBackWhole) {
     std::string longName;
     // Well over any first buffer.
     for (int i = 0; i < 150; ++i)
-        longName += Region(static_cast<std::size_t>(i) % CmHostTable().size());
+        longName += Region(static_cast<std::size_t>(i) % steam::BuiltInRegions().Size());
     ASSERT_EQ(list.AddRow(longName), 9);
     EXPECT_EQ(list.CellText(9), longName);
     EXPECT_EQ(list.AddRow(""), 10);

@@ -107,8 +107,8 @@ TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainRes
     ProgramWindow p;
     p.hooks.probePlan = Plan({{2, probetest::ClosedPort()}});
     p.hooks.probeTimeoutMs = 1000;
-    const GbkText hongKong = steam::BuiltInRegions().Regions()[2].name;
-    p.hooks.readPinnedRegion = [&] { return std::optional<GbkText>(hongKong); };
+    const std::size_t hongKong = 2;
+    p.hooks.readPinnedRegion = [&] { return std::optional<std::size_t>(hongKong); };
     ASSERT_TRUE(p.Build());
     p.window.Show(ui::Window::Animation::kNone);
     ASSERT_TRUE(WaitUntilMeasured(p.list, 4000));

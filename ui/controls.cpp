@@ -22,7 +22,6 @@ namespace detail {
 namespace {
 
 constexpr UINT_PTR kControlSubclassId = 0x5641;  // "VA"
-constexpr int kFirstControlId = 100;
 // ListView rows are this tall (96-DPI units), a little airier than the font alone
 // would make them; set through a small image list of that height.
 constexpr int kListRowHeight96 = 18;
@@ -53,13 +52,13 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     if (!host) return nullptr;
     HostWindow* hostWindow = &HostOf(parent);
     const int dpi = HostDpi(hostWindow, host);
-    static int nextId = kFirstControlId;
+    const int id = HostTakeControlId(hostWindow);
     const RECT placed =
         ScaledRect(RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height}, dpi);
     HWND hwnd = CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, placed.left,
                                 placed.top, placed.right - placed.left, placed.bottom - placed.top,
-                                host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return nullptr;
     auto* data = new ControlData;
@@ -426,13 +425,14 @@ int ListView::AddColumn(const GbkText& header, int width96) {
     return static_cast<int>(index);
 }
 
-int ListView::AddRow(const GbkText& firstCell) {
+int ListView::AddRow(const GbkText& firstCell, std::size_t key) {
     if (!DataOf(hwnd_)) return -1;
     std::wstring text = wintext::Widen(firstCell);
     LVITEMW item{};
-    item.mask = LVIF_TEXT;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = INT_MAX;  // past the last row: appended
     item.pszText = text.data();
+    item.lParam = static_cast<LPARAM>(key);
     const LRESULT index = SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     return index < 0 ? -1 : static_cast<int>(index);
 }
@@ -450,6 +450,15 @@ std::optional<int> ListView::SelectedRow() const {
     const LRESULT index =
         SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0));
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+std::optional<std::size_t> ListView::RowKey(int row) const {
+    if (!DataOf(hwnd_) || row < 0) return std::nullopt;
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageW(hwnd_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return std::nullopt;
+    return static_cast<std::size_t>(item.lParam);
 }
 
 GbkText ListView::CellText(int row, int column) const {

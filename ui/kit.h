@@ -6,12 +6,14 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/win_handle.h"
 #include "settings/gbk_text.h"
 #include "varnock_texts.h"
 
@@ -123,7 +125,11 @@ class ListView {
     bool Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
                 Rgba backColor);
     int AddColumn(const GbkText& header, int width96);  // gives the column, -1 when it failed
-    int AddRow(const GbkText& firstCell);               // gives the row, -1 when it failed
+    // Appends a row that carries key (what the row stands for, such as an index
+    // into the caller's table); gives the row, -1 when it failed.
+    int AddRow(const GbkText& firstCell, std::size_t key = 0);
+    // The key the row was added with; none outside the table.
+    std::optional<std::size_t> RowKey(int row) const;
     void Refresh();
     std::optional<int> SelectedRow() const;  // none when no row is selected
     // The text of a cell; empty outside the table.
@@ -216,10 +222,18 @@ class Menu {
     void PopupAt(Window& owner, const EventArgs& at);
 
   private:
+    // CreatePopupMenu: DestroyMenu.
+    struct MenuTraits {
+        using Handle = HMENU;
+        static Handle Invalid() { return nullptr; }
+        static void Close(Handle h) { DestroyMenu(h); }
+    };
+
     void Popup(Window& owner, POINT screen);
-    HMENU menu_ = nullptr;
     std::vector<std::function<void()>> handlers_;
     std::vector<std::unique_ptr<detail::MenuItem>> items_;  // owner-drawn item data
+    // Last, so that it ends first: the menu goes before its items' data.
+    winhandle::Owned<MenuTraits> menu_;
 };
 
 // The program's own modal message box, owned by owner and centred on it. An empty

@@ -185,6 +185,10 @@ void Fire(const EventHandler& handler, HWND control);
 // Host-side hooks the controls call; a null host gives the system's answers.
 // A backdrop lies beneath the other controls; they stack in creation order.
 void HostRegisterControl(HostWindow* host, HWND control, bool backdrop);
+// The id for the next control made on the host: each host numbers its own
+// controls, from kFirstControlId on.
+constexpr int kFirstControlId = 100;
+int HostTakeControlId(HostWindow* host);
 COLORREF HostBackground(const HostWindow* host);
 int HostDpi(const HostWindow* host, HWND control);
 // Places a control from its 96-DPI rectangle and gives it the font for dpi.

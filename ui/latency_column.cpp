@@ -31,7 +31,7 @@ void LatencyColumn::Measure() {
     Show();
 }
 
-void LatencyColumn::SetPinnedRegion(const std::optional<GbkText>& region) {
+void LatencyColumn::SetPinnedRegion(std::optional<std::size_t> region) {
     pinned_ = region;
     Show();
 }
@@ -54,7 +54,7 @@ void LatencyColumn::Show() {
     if (!list_) return;
     const std::vector<steam::RegionLatency> regions = steam::SummariseRegions(plan_, results_);
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        const bool pinned = pinned_ && *pinned_ == plan_.regions[i];
+        const bool pinned = pinned_ == i;
         list_->SetCellText(static_cast<int>(i), kLatencyColumn,
                            steam::LatencyCellText(regions[i], pinned));
     }

@@ -41,8 +41,9 @@ class LatencyColumn {
     // dropped); every cell shows that it is measuring.
     void Measure();
 
-    // The row of that region shows "当前" beside its latency; none: no row does.
-    void SetPinnedRegion(const std::optional<GbkText>& region);
+    // The row of the region of that index in the plan shows "当前" beside its
+    // latency; none: no row does.
+    void SetPinnedRegion(std::optional<std::size_t> region);
 
     // Whether the last completed round got no answer from any address of region
     // while another region answered (steam::SilentWhileOthersAnswered); false
@@ -58,7 +59,7 @@ class LatencyColumn {
     unsigned timeoutMs_ = steam::kProbeTimeoutMs;
     std::vector<steam::ProbeResult> results_;    // one per plan target, this round
     std::vector<steam::ProbeResult> completed_;  // the last round that completed
-    std::optional<GbkText> pinned_;
+    std::optional<std::size_t> pinned_;
     std::unique_ptr<steam::CmProber> prober_;
 };
 

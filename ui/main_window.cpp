@@ -39,7 +39,10 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     SetAccessibleName(regionList_.Handle(), texts::kRegionListName);
 
     startButton_.Create(window_, 8, 253, 72, 24, texts::kStartCaption);
-    startButton_.OnClick(std::move(hooks.onStart));
+    // Only the button's own click starts a run.
+    startButton_.OnClick([this, onStart = std::move(hooks.onStart)](const EventArgs& event) {
+        if (onStart && event.handle == startButton_.Handle()) onStart(event);
+    });
 
     launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
     SetAccessibleName(launchOptionsBox_.Handle(), texts::kLaunchOptionsName);
@@ -58,7 +61,11 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     // The rows go in with redrawing off: the list then lays out its scroll bars
     // and header once, not after every row (each a round of window messages).
     SendMessageW(regionList_.Handle(), WM_SETREDRAW, FALSE, 0);
-    for (const steam::Region& region : catalogue_.Regions()) regionList_.AddRow(region.name);
+    // Each row carries its region's index in the catalogue: the selection is found
+    // by it, never by the row's text read back through the list.
+    for (std::size_t i = 0; i < catalogue_.Size(); ++i) {
+        regionList_.AddRow(catalogue_.Regions()[i].name, i);
+    }
     SendMessageW(regionList_.Handle(), WM_SETREDRAW, TRUE, 0);
     // The keys start from the first row until the current pin is known.
     regionList_.SetFocusedRow(0);
@@ -78,7 +85,7 @@ bool MainWindow::Create(MainWindowHooks hooks) {
                          [this, readPin = std::move(hooks.readPinnedRegion)](WPARAM, LPARAM) {
                              latency_.Measure();
                              if (!readPin) return;
-                             const std::optional<GbkText> pinned = readPin();
+                             const std::optional<std::size_t> pinned = readPin();
                              latency_.SetPinnedRegion(pinned);
                              FocusPinnedRow(pinned);
                          });
@@ -91,16 +98,27 @@ void MainWindow::Show() {
     window_.Show(Window::Animation::kFadeIn);
 }
 
-void MainWindow::FocusPinnedRow(const std::optional<GbkText>& pinned) {
-    // Only while the user has not moved in the list yet.
-    if (!pinned || regionList_.SelectedRow() || regionList_.FocusedRow() != 0) return;
-    const std::vector<steam::Region>& regions = catalogue_.Regions();
-    for (std::size_t row = 0; row < regions.size(); ++row) {
-        if (regions[row].name == *pinned) {
-            regionList_.SetFocusedRow(static_cast<int>(row));
-            return;
-        }
+void MainWindow::FocusPinnedRow(std::optional<std::size_t> pinned) {
+    // Only while the user has not moved in the list yet. Row i is region i.
+    if (!pinned || *pinned >= catalogue_.Size() || regionList_.SelectedRow() ||
+        regionList_.FocusedRow() != 0) {
+        return;
     }
+    regionList_.SetFocusedRow(static_cast<int>(*pinned));
+}
+
+void MainWindow::SetBusy(bool busy) { startButton_.SetEnabled(!busy); }
+
+void MainWindow::ShowStatus(const GbkText& status) { statusLine_.SetText(status); }
+
+GbkText MainWindow::LaunchOptions() const { return launchOptionsBox_.Text(); }
+
+void MainWindow::SaveLaunchOptions(const GbkText& options) {
+    ::SaveLaunchOptions(settings_, options);
+}
+
+void MainWindow::ShowPinnedRegion(std::optional<std::size_t> region) {
+    latency_.SetPinnedRegion(region);
 }
 
 bool MainWindow::RegionWentUnanswered(const steam::Region& region) const {
@@ -110,8 +128,9 @@ bool MainWindow::RegionWentUnanswered(const steam::Region& region) const {
 std::optional<steam::Region> MainWindow::SelectedRegion() const {
     const std::optional<int> row = regionList_.SelectedRow();
     if (!row) return std::nullopt;
-    const steam::Region* region = catalogue_.Find(regionList_.CellText(*row));
-    return region ? std::optional<steam::Region>(*region) : std::nullopt;
+    const std::optional<std::size_t> index = regionList_.RowKey(*row);
+    if (!index || *index >= catalogue_.Size()) return std::nullopt;
+    return catalogue_.Regions()[*index];
 }
 
 void MainWindow::ShowAbout() {

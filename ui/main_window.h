@@ -20,12 +20,13 @@ extern const char kHomePageAddress[];
 
 // What the window needs from the program around it.
 struct MainWindowHooks {
-    // The start button's click (with the event values unchanged).
+    // The start button's own click (with the event values unchanged).
     EventHandler onStart;
     // The menu's 取消固定 (take the pin back) item.
     std::function<void()> onUnpin;
-    // The region Steam is pinned to now; read once the window is up. Unset: none.
-    std::function<std::optional<GbkText>()> readPinnedRegion;
+    // The index in the catalogue of the region Steam is pinned to now; read once
+    // the window is up. Unset: none.
+    std::function<std::optional<std::size_t>()> readPinnedRegion;
     // What the latency column measures; unset: every region's CMs from the
     // catalogue. Its regions must be the catalogue's, in order.
     std::optional<steam::ProbePlan> probePlan;
@@ -64,6 +65,16 @@ class MainWindow {
     // address of region while another region answered.
     bool RegionWentUnanswered(const steam::Region& region) const;
 
+    // What a start run asks of the window: busy (the start button disabled while
+    // it runs), the status line's text, the launch-options box exactly as typed,
+    // saving the options into Steam_parameter.ini, and the region (by its index in
+    // the catalogue) that the latency column marks as the current pin.
+    void SetBusy(bool busy);
+    void ShowStatus(const GbkText& status);
+    GbkText LaunchOptions() const;
+    void SaveLaunchOptions(const GbkText& options);
+    void ShowPinnedRegion(std::optional<std::size_t> region);
+
     Window& Host() { return window_; }
     Label& Backdrop() { return backdrop_; }
     ListView& RegionList() { return regionList_; }
@@ -80,7 +91,7 @@ class MainWindow {
     void ShowAbout();
     // Moves the list's focus to the pinned region's row, unless the user has
     // already moved in the list.
-    void FocusPinnedRow(const std::optional<GbkText>& pinned);
+    void FocusPinnedRow(std::optional<std::size_t> pinned);
 
     Window window_;
     Label backdrop_;

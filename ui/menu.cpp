@@ -68,11 +68,9 @@ bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis) {
 
 }  // namespace detail
 
-Menu::Menu() : menu_(CreatePopupMenu()) {}
+Menu::Menu() { menu_.Reset(CreatePopupMenu()); }
 
-Menu::~Menu() {
-    if (menu_) DestroyMenu(menu_);
-}
+Menu::~Menu() = default;
 
 void Menu::AddItem(const GbkText& text, std::function<void()> handler) {
     if (!menu_) return;
@@ -87,7 +85,7 @@ void Menu::AddItem(const GbkText& text, std::function<void()> handler) {
     mii.wID = static_cast<UINT>(handlers_.size() + 1);
     mii.dwTypeData = item->text.data();
     mii.dwItemData = reinterpret_cast<ULONG_PTR>(item.get());
-    if (InsertMenuItemW(menu_, static_cast<UINT>(handlers_.size()), TRUE, &mii)) {
+    if (InsertMenuItemW(menu_.Get(), static_cast<UINT>(handlers_.size()), TRUE, &mii)) {
         handlers_.push_back(std::move(handler));
         items_.push_back(std::move(item));
     }
@@ -115,7 +113,7 @@ void Menu::Popup(Window& owner, POINT screen) {
     const UINT flags =
         TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN;
     const UINT chosen =
-        static_cast<UINT>(TrackPopupMenuEx(menu_, flags, screen.x, screen.y, hwnd, nullptr));
+        static_cast<UINT>(TrackPopupMenuEx(menu_.Get(), flags, screen.x, screen.y, hwnd, nullptr));
     PostMessageW(hwnd, WM_NULL, 0, 0);
     if (chosen == 0 || chosen > handlers_.size()) return;
     // A copy: the handler may end the process or rebuild this menu.

@@ -66,6 +66,7 @@ class HostWindow : public CaptionWindow {
     std::vector<HWND> controls;  // in creation order
     HWND lastStacked = nullptr;  // the last control placed in the stacking order
     HWND lastFocus = nullptr;    // the control to give the focus back to
+    int nextControlId = kFirstControlId;
     bool fading = false;
     DWORD fadeStart = 0;
     std::map<UINT, std::function<void(WPARAM, LPARAM)>> appHandlers;  // by WM_APP+ message
@@ -507,6 +508,8 @@ void HostRegisterControl(HostWindow* host, HWND control, bool backdrop) {
     SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (!backdrop) host->lastStacked = control;
 }
+
+int HostTakeControlId(HostWindow* host) { return host->nextControlId++; }
 
 COLORREF HostBackground(const HostWindow* host) {
     return host ? host->background : GetSysColor(COLOR_BTNFACE);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -46,23 +48,30 @@ bool WinSteamSystem::RequestSteamShutdown(const Path& steamExe, const Path& work
 bool WinSteamSystem::WaitForSteamToEnd(unsigned ms, unsigned quietMs) {
     const ULONGLONG deadline = GetTickCount64() + ms;
     ULONGLONG quietSince = 0;  // when none was last found running; 0 while some run
+    // Each Steam process is opened once, at the first pass that finds it, and kept
+    // until it has ended: while its handle is open, its id cannot name another
+    // process.
+    std::map<std::uint32_t, KernelHandle> processes;
     for (;;) {
         if (request_ && Ended(request_)) request_.Reset();
+        for (auto it = processes.begin(); it != processes.end();) {
+            it = Ended(it->second) ? processes.erase(it) : std::next(it);
+        }
         // Looked for afresh after every end: a Steam that ends may have started
         // another, and the request's process may have become a client.
-        std::vector<KernelHandle> processes;
         bool unopened = false;  // one this user may not wait on (an elevated Steam)
         for (const std::uint32_t pid : FindProcessIds(kSteamProcess)) {
+            if (processes.count(pid) != 0) continue;
             KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
             if (process) {
-                processes.push_back(std::move(process));
+                processes.emplace(pid, std::move(process));
             } else if (GetLastError() != ERROR_INVALID_PARAMETER) {  // not gone meanwhile
                 unopened = true;
             }
         }
         std::vector<HANDLE> waited;
-        for (const KernelHandle& process : processes) {
-            if (waited.size() < kMaxWaitedProcesses) waited.push_back(process.Get());
+        for (const auto& entry : processes) {
+            if (waited.size() < kMaxWaitedProcesses) waited.push_back(entry.second.Get());
         }
         if (request_ && waited.size() < kMaxWaitedProcesses) waited.push_back(request_.Get());
 
@@ -98,9 +107,9 @@ void WinSteamSystem::TerminateSteam() {
     if (request_ && !Ended(request_)) TerminateProcess(request_.Get(), 0);
 }
 
-Path WinSteamSystem::ReadSteamPath() { return steam::ReadSteamPath(); }
-
-Path WinSteamSystem::ReadSteamExe() { return steam::ReadSteamExe(); }
+SteamInstall WinSteamSystem::ReadSteamInstall() {
+    return {steam::ReadSteamPath(), steam::ReadSteamExe()};
+}
 
 std::vector<Path> WinSteamSystem::ListFiles(const Path& folder) { return steam::ListFiles(folder); }
 

@@ -21,8 +21,7 @@ class WinSteamSystem : public SteamSystem {
     bool RequestSteamShutdown(const Path& steamExe, const Path& workingFolder) override;
     bool WaitForSteamToEnd(unsigned ms, unsigned quietMs) override;
     void TerminateSteam() override;
-    Path ReadSteamPath() override;
-    Path ReadSteamExe() override;
+    SteamInstall ReadSteamInstall() override;
     std::vector<Path> ListFiles(const Path& folder) override;
     RewriteOutcome RewriteConfig(const Path& file, const ConfigChange& change,
                                  ConfigFileRole role) override;

@@ -10,9 +10,8 @@
 #include <string>
 
 #include "platform/file_store.h"
-#include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "steam/config_rewriter.h"
+#include "steam/region_catalogue.h"
 
 namespace {
 
@@ -81,11 +80,10 @@ const std::string& Config() {
 // The pin to Hong Kong, as the start run asks for it.
 const ConfigChange& HongKong() {
     static const ConfigChange change = [] {
-        IniDocument catalogue;
-        catalogue.LoadText(GbkText(ServerCatalogue()));
+        const steam::Region& region = *steam::BuiltInRegions().Find(kHongKong);
         ConfigChange c;
-        c.endpoints = catalogue.GetValue(kCatalogueSection, kHongKong);
-        c.hostText = GbkText(FindCmHost(kHongKong));
+        c.endpoints = region.endpoints;
+        c.hostText = region.host;
         return c;
     }();
     return change;

@@ -55,12 +55,8 @@ std::string Named(std::string_view name, unsigned style) {
 
 std::vector<GbkText> Render(const CommandLineRequest& request, const std::vector<GbkText>& regions,
                             unsigned style) {
-    GbkText region = request.region;
-    if (style & 4) {
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            if (regions[i] == request.region) region = std::to_string(i + 1);
-        }
-    }
+    GbkText region = request.region ? regions[*request.region] : GbkText();
+    if ((style & 4) && request.region) region = std::to_string(*request.region + 1);
     std::vector<std::vector<GbkText>> parts;
     const auto add = [&](std::string_view name, const GbkText& value, bool joined) {
         const std::string option = Named(name, style >> 4);
@@ -115,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string arg = args.size() == 1 ? Lower(args[0]) : std::string();
         if (arg != "--help" && arg != "-h" && arg != "/?") Fail("help for other arguments");
     }
-    if (request.kind != CommandLineKind::kRun && (!request.region.empty() || request.options)) {
+    if (request.kind != CommandLineKind::kRun && (request.region || request.options)) {
         Fail("a region or options outside a run");
     }
     if (request.kind == CommandLineKind::kUsageError) {
@@ -132,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("a problem without a usage error");
     }
     if (request.kind == CommandLineKind::kRun) {
-        bool known = false;
-        for (const GbkText& region : regions) known = known || region == request.region;
+        const bool known = request.region && *request.region < regions.size();
         if (known != (request.action == CommandLineAction::kPin)) {
             Fail("a pin without a catalogue region, or another run with one");
         }

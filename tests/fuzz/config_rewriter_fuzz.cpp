@@ -26,7 +26,6 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/server_catalogue.h"
 #include "slow_config.h"
 #include "steam/config_rewriter.h"
 

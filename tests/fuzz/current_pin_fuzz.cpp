@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   value->data() + value->size() > bytes.data() + bytes.size())) {
         Fail("CM value outside the bytes");
     }
-    if (steam::FindPinnedRegion(bytes, catalogue) != SlowPinnedRegion(expected)) {
+    const std::optional<std::size_t> found = steam::FindPinnedRegion(bytes, catalogue);
+    if ((found ? std::optional<GbkText>(catalogue.Regions()[*found].name) : std::nullopt) !=
+        SlowPinnedRegion(expected)) {
         Fail("pinned region differs from the set rule");
     }
 
@@ -117,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
         "\t\t\t{\n\t\t\t\t\"CM\"\t\t\"" +
         list + "\"\n\t\t\t\t\"x\"\t\"y\"\n" + std::string(bytes);
-    const std::optional<GbkText> pinned = steam::FindPinnedRegion(config, catalogue);
+    const std::optional<std::size_t> pinnedIndex = steam::FindPinnedRegion(config, catalogue);
+    const std::optional<GbkText> pinned =
+        pinnedIndex ? std::optional<GbkText>(catalogue.Regions()[*pinnedIndex].name) : std::nullopt;
     if (leaveOneOut ? pinned == region : pinned != region) {
         Fail("a region's own CM pair first does not pin it, or a part of it does");
     }

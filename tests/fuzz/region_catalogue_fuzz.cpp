@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "settings/ini_document.h"
-#include "settings/server_catalogue.h"
 #include "steam/cm_endpoints.h"
 #include "steam/region_catalogue.h"
 
@@ -43,7 +42,7 @@ bool OnlyEndpoints(std::string_view list) {
 }
 
 bool IsCmHost(std::string_view host) {
-    const std::string_view pattern = CmHostPattern();
+    const std::string_view pattern = steam::CmHostPattern();
     const std::size_t at = host.find(pattern);
     if (at == std::string_view::npos || at == 0) return false;
     for (std::size_t i = 0; i < at; ++i) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/server_catalogue.h"
 #include "slow_reading.h"
+#include "steam/region_catalogue.h"
 
 namespace slowconfig {
 
@@ -106,7 +106,7 @@ struct Read {
 
     bool IsHostBlock(std::size_t k) const {
         return tokens[k].role == KvRole::kKey && nodes[k].kind == Node::kBlock &&
-               tokens[k].text.find(CmHostPattern()) != std::string::npos;
+               tokens[k].text.find(steam::CmHostPattern()) != std::string::npos;
     }
 
     // The "{" of the Steam block that Windows reads, found as Steam finds it.

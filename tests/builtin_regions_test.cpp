@@ -1,6 +1,7 @@
-// The built-in catalogue and host table: shape of the text, the endpoint rules, and
-// agreement between the two tables and with the INI store that reads them.
-#include "settings/server_catalogue.h"
+// The built-in regions (steam/regions.txt, as the build turns it into the typed
+// table): their order and shape, the endpoint rules, the hosts, the lookup by
+// name, and agreement with the INI store a user's sections go through.
+#include "steam/region_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -49,41 +50,23 @@ bool IsDottedQuad(const std::string& address) {
     return true;
 }
 
-struct Region {
-    GbkText name;
-    std::string endpoints;
-};
+using Region = steam::Region;
 
-std::vector<Region> CatalogueRegions() {
-    std::vector<Region> regions;
-    const std::vector<std::string> lines = Split(std::string(ServerCatalogue()), "\r\n");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::size_t equals = lines[i].find('=');
-        if (equals == std::string::npos) {
-            ADD_FAILURE() << "line without '=': " << lines[i];
-            continue;
-        }
-        regions.push_back({lines[i].substr(0, equals), lines[i].substr(equals + 1)});
-    }
-    return regions;
-}
+const std::vector<Region>& Regions() { return steam::BuiltInRegions().Regions(); }
 
-TEST(ServerCatalogue, TenCrLfLinesWithTheServerHeader) {
-    const std::string text(ServerCatalogue());
-    const std::vector<std::string> lines = Split(text, "\r\n");
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[0], std::string("[") + kCatalogueSection + "]");
-    EXPECT_EQ(std::string(kCatalogueSection), "Server");
-    for (const std::string& line : lines) {
-        EXPECT_FALSE(line.empty());
-        EXPECT_EQ(line.find_first_of("\r\n \t"), std::string::npos) << line;
-    }
+TEST(BuiltInRegions, NineRegionsInListOrderWithoutBlanks) {
     std::vector<GbkText> names;
-    for (const Region& region : CatalogueRegions()) names.push_back(region.name);
+    for (const Region& region : Regions()) {
+        names.push_back(region.name);
+        for (const std::string& field : {region.name, region.endpoints, region.host.value_or("")}) {
+            EXPECT_FALSE(field.empty());
+            EXPECT_EQ(field.find_first_of("\r\n \t=[]\""), std::string::npos) << field;
+        }
+    }
     EXPECT_EQ(names, ExpectedRegions());
 }
 
-TEST(ServerCatalogue, EndpointListsFollowThePortRules) {
+TEST(BuiltInRegions, EndpointListsFollowThePortRules) {
     const std::map<GbkText, std::size_t> expectedCounts = {
         {Gbk("江苏无锡联通"), 9}, {Gbk("江苏无锡电信"), 9}, {Gbk("香港"), 6},
         {Gbk("新加坡"), 9},       {Gbk("日本东京"), 6},     {Gbk("美国洛杉矶"), 24},
@@ -93,7 +76,7 @@ TEST(ServerCatalogue, EndpointListsFollowThePortRules) {
 
     std::map<std::string, GbkText> regionOfAddress;
     std::size_t endpointTotal = 0;
-    for (const Region& region : CatalogueRegions()) {
+    for (const Region& region : Regions()) {
         SCOPED_TRACE(region.endpoints);
         ASSERT_FALSE(region.endpoints.empty());
         EXPECT_NE(region.endpoints.back(), ';');
@@ -132,23 +115,20 @@ TEST(ServerCatalogue, EndpointListsFollowThePortRules) {
     EXPECT_EQ(regionOfAddress.size(), 27u);
 }
 
-TEST(CmHostTable, SameRegionsInTheSameOrderWithDistinctHosts) {
-    const std::vector<CmHostRow>& table = CmHostTable();
-    std::vector<GbkText> names;
+TEST(BuiltInRegions, EveryRegionHasItsOwnHost) {
     std::set<std::string> hosts;
-    for (const CmHostRow& row : table) {
-        names.push_back(row.region);
-        hosts.insert(row.host);
+    for (const Region& region : Regions()) {
+        ASSERT_TRUE(region.host) << region.name;
+        hosts.insert(*region.host);
     }
-    EXPECT_EQ(names, ExpectedRegions());
-    EXPECT_EQ(hosts.size(), table.size());
+    EXPECT_EQ(hosts.size(), Regions().size());
 }
 
-TEST(CmHostTable, EveryHostIsOneLabelThePatternAndPort27017) {
-    const GbkText& pattern = CmHostPattern();
+TEST(BuiltInRegions, EveryHostIsOneLabelThePatternAndPort27017) {
+    const GbkText& pattern = steam::CmHostPattern();
     EXPECT_EQ(pattern, ".cm.steampowered.com:");
-    for (const CmHostRow& row : CmHostTable()) {
-        const std::string host = row.host;
+    for (const Region& region : Regions()) {
+        const std::string host = region.host.value_or("");
         SCOPED_TRACE(host);
         const std::size_t at = host.find(pattern);
         ASSERT_NE(at, std::string::npos);
@@ -160,31 +140,42 @@ TEST(CmHostTable, EveryHostIsOneLabelThePatternAndPort27017) {
     }
 }
 
-TEST(CmHostTable, LookupMatchesRegionNamesByteForByte) {
-    for (const CmHostRow& row : CmHostTable()) {
-        EXPECT_STREQ(FindCmHost(row.region), row.host);
+TEST(BuiltInRegions, LookupMatchesRegionNamesByteForByte) {
+    const steam::RegionCatalogue& catalogue = steam::BuiltInRegions();
+    for (const Region& region : Regions()) {
+        EXPECT_EQ(catalogue.Find(region.name), &region);
     }
-    EXPECT_STREQ(FindCmHost(Gbk("美国达拉斯")), "cm01-ord.cm.steampowered.com:27017");
+    ASSERT_NE(catalogue.Find(Gbk("美国达拉斯")), nullptr);
+    EXPECT_EQ(catalogue.Find(Gbk("美国达拉斯"))->host, "cm01-ord.cm.steampowered.com:27017");
     const GbkText hongKong = Gbk("香港");
     for (const std::string& other :
          {std::string(), std::string("Hong Kong"),
           std::string("\xE9\xA6\x99\xE6\xB8\xAF"),  // UTF-8
           hongKong + " ", " " + hongKong, hongKong.substr(0, 2), Gbk("江苏无锡")}) {
-        EXPECT_EQ(FindCmHost(other), nullptr) << other;
+        EXPECT_EQ(catalogue.Find(other), nullptr) << other;
     }
 }
 
-TEST(ServerCatalogue, LoadsIntoTheIniStoreUnchanged) {
-    IniDocument catalogue;
-    ASSERT_TRUE(catalogue.LoadText(GbkText(ServerCatalogue())));
-    std::vector<GbkText> keys;
-    EXPECT_EQ(catalogue.ListKeys(kCatalogueSection, &keys), 9);
-    EXPECT_EQ(keys, ExpectedRegions());
-    for (const Region& region : CatalogueRegions()) {
-        EXPECT_EQ(catalogue.GetValue(kCatalogueSection, region.name), region.endpoints);
+// A user's [Server] section that repeats every built-in row, as the INI store
+// writes and reads it, changes nothing: the names and lists go through the store
+// unchanged.
+TEST(BuiltInRegions, GoThroughTheIniStoreUnchanged) {
+    IniDocument written;
+    for (const Region& region : Regions()) {
+        written.SetValue(steam::kUserServerSection, region.name, region.endpoints);
     }
-    // Nothing is lost or reordered: the canonical form is the text plus its closing line ends.
-    EXPECT_EQ(catalogue.ToText(), GbkText(ServerCatalogue()) + "\r\n\r\n");
+    IniDocument settings;
+    ASSERT_TRUE(settings.LoadText(written.ToText()));
+    std::vector<GbkText> keys;
+    EXPECT_EQ(settings.ListKeys(steam::kUserServerSection, &keys), 9);
+    EXPECT_EQ(keys, ExpectedRegions());
+    const steam::RegionCatalogue merged = steam::MergeUserRegions(settings);
+    ASSERT_EQ(merged.Size(), Regions().size());
+    for (std::size_t i = 0; i < merged.Size(); ++i) {
+        EXPECT_EQ(merged.Regions()[i].name, Regions()[i].name);
+        EXPECT_EQ(merged.Regions()[i].endpoints, Regions()[i].endpoints);
+        EXPECT_EQ(merged.Regions()[i].host, Regions()[i].host);
+    }
 }
 
 }  // namespace
