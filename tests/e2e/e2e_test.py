@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -95,8 +96,18 @@ class Wine:
                                 stderr=subprocess.DEVNULL)
 
     def run(self, *args, check=True, **env):
-        return subprocess.run(["wine", *args], env=dict(self.env, **env), check=check,
-                              stdin=subprocess.DEVNULL, capture_output=True)
+        # The output goes through files, not pipes: a Wine background process that
+        # the run happens to start inherits them, and a pipe would then not end
+        # with the program.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run(["wine", *args], env=dict(self.env, **env),
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
+        if check:
+            result.check_returncode()
+        return result
 
     def reg_set(self, name, value):
         # Wine reads the arguments in the locale's encoding: UTF-8 carries any name.
