@@ -40,6 +40,10 @@ if(WIN32)
 
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(e2e_prefix ${CMAKE_BINARY_DIR}/e2e-prefix)
+  # The prefix is made once, beside the tests that need no display of their own.
+  add_test(NAME e2e_prefix_setup COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix ${e2e_prefix})
+  set_tests_properties(e2e_prefix_setup PROPERTIES FIXTURES_SETUP e2e_prefix
+    FIXTURES_REQUIRED hermetic RESOURCE_LOCK display TIMEOUT 300)
   set(e2e_cases
     test_start_without_region_does_nothing
     test_full_start_pins_region_and_starts_steam
@@ -88,6 +92,6 @@ if(WIN32)
         --data ${CMAKE_CURRENT_SOURCE_DIR}/data/steam E2E.${case})
     # One display, one prefix: the cases run one after another.
     set_tests_properties(e2e.${case} PROPERTIES RESOURCE_LOCK display TIMEOUT 180
-      FIXTURES_REQUIRED hermetic)
+      FIXTURES_REQUIRED "hermetic;e2e_prefix")
   endforeach()
 endif()

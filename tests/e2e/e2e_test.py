@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -60,11 +61,13 @@ PLANTED_DLLS = ("comctl32", "uxtheme", "shcore", "dwmapi", "oleacc")
 # planted file wherever its search finds one, as Windows does.
 PLANTING_OVERRIDES = "mscoree,mshtml=;%s=n,b" % ",".join(PLANTED_DLLS)
 
+WS_EX_LAYERED = 0x00080000  # the main window is layered while it fades in
+
 # Windows FILETIME (100 ns units since 1601) of the Unix epoch.
 FILETIME_UNIX_EPOCH = 116444736000000000
 
 
-def wait_for(what, predicate, timeout=20.0, interval=0.25):
+def wait_for(what, predicate, timeout=20.0, interval=0.05):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -78,9 +81,10 @@ def wait_for(what, predicate, timeout=20.0, interval=0.25):
 class Wine:
     """The private prefix, with helpers to run programs and read the registry."""
 
-    def __init__(self, prefix):
+    def __init__(self, prefix, prepare=True):
         self.prefix = prefix
-        subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), prefix], check=True)
+        if prepare:  # otherwise the caller runs scripts/wine-prefix itself
+            subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), prefix], check=True)
         self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64",
                         LC_ALL="C.UTF-8")
@@ -92,8 +96,18 @@ class Wine:
                                 stderr=subprocess.DEVNULL)
 
     def run(self, *args, check=True, **env):
-        return subprocess.run(["wine", *args], env=dict(self.env, **env), check=check,
-                              stdin=subprocess.DEVNULL, capture_output=True)
+        # The output goes through files, not pipes: a Wine background process that
+        # the run happens to start inherits them, and a pipe would then not end
+        # with the program.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run(["wine", *args], env=dict(self.env, **env),
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
+        if check:
+            result.check_returncode()
+        return result
 
     def reg_set(self, name, value):
         # Wine reads the arguments in the locale's encoding: UTF-8 carries any name.
@@ -170,7 +184,8 @@ class Session(unittest.TestCase):
     """One run of the program on a freshly laid demo Steam installation."""
 
     def setUp(self):
-        self.wine = Wine(ARGS.prefix)
+        # kill_wine_programs makes the prefix ready (scripts/wine-prefix) after it.
+        self.wine = Wine(ARGS.prefix, prepare=False)
         self.kill_wine_programs()
         c = self.wine.drive_c
         self.steam_dir = os.path.join(c, "DemoSteam")
@@ -215,16 +230,17 @@ class Session(unittest.TestCase):
     def tearDown(self):
         if self.app and self.app.poll() is None:
             self.app.kill()
-        self.kill_wine_programs()
-        self.wine.reg_delete("SteamPath")
-        self.wine.reg_delete("SteamExe")
+        # The next case's setUp sets the Steam values again; Wine's background
+        # processes start again with its first program.
+        self.kill_wine_programs(restart=False)
 
-    def kill_wine_programs(self):
+    def kill_wine_programs(self, restart=True):
         # Ends every Windows program of the prefix (the fake Steams, a stuck
         # program), then brings Wine's background processes back.
         subprocess.run(["wineserver", "-k"], env=self.wine.env, check=False)
         subprocess.run(["wineserver", "-w"], env=self.wine.env, check=False)
-        subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), ARGS.prefix], check=True)
+        if restart:
+            subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), ARGS.prefix], check=True)
 
     # --- the program and its windows -------------------------------------
 
@@ -260,10 +276,11 @@ class Session(unittest.TestCase):
     def start_program(self, **env):
         self.app = self.wine.start(os.path.join(self.app_dir, "Varnock.exe"), **env)
         self.watch_app()
-        self.main = wait_for("the main window", self.find_main)
-        # Let the fade-in finish so clicks land on a settled window.
-        time.sleep(0.6)
-        self.main = self.find_main()
+        # The fade-in ends with the window no longer layered: clicks then land on
+        # a settled window.
+        self.main = wait_for("the main window, faded in",
+                             lambda: (lambda w: w if w and not w["exStyle"] & WS_EX_LAYERED
+                                      else None)(self.find_main()))
 
     def watch_app(self):
         # A thread blocked on the process notes the moment it ends (Popen.wait
@@ -277,8 +294,8 @@ class Session(unittest.TestCase):
             self.app_ended.set()
         threading.Thread(target=watch, daemon=True).start()
 
-    def find_main(self):
-        for w in self.wine.windows():
+    def find_main(self, windows=None):
+        for w in self.wine.windows() if windows is None else windows:
             if w["text"] == "Varnock" and w["visible"] and w["children"]:
                 return w
         return None
@@ -291,8 +308,8 @@ class Session(unittest.TestCase):
                 return c
         self.fail("no %s control %r" % (cls, text))
 
-    def message_box(self):
-        for w in self.wine.windows():
+    def message_box(self, windows=None):
+        for w in self.wine.windows() if windows is None else windows:
             if w["class"] == MSGBOX_CLASS and w["visible"]:
                 return w
         return None
@@ -605,10 +622,16 @@ class E2E(Session):
         xdo("key", "Tab")
         xdo("type", "--delay", "30", "--", "-abc")
         wait_for("typed into the options box", lambda: self.control("Edit")["text"] == "-abc")
-        # Enter in the box clicks nothing.
+        # Enter in the box clicks nothing: a key typed after it still reaches the
+        # box, which it would not with a message box open, and no box is open
+        # once it has.
         xdo("key", "Return")
-        time.sleep(0.5)
+        xdo("type", "--", "x")
+        wait_for("a key after Enter typed into the options box",
+                 lambda: self.control("Edit")["text"] == "-abcx")
         self.assertIsNone(self.message_box(), "Enter in the options box clicked something")
+        xdo("key", "BackSpace")
+        wait_for("the options box back to -abc", lambda: self.control("Edit")["text"] == "-abc")
         # Shift+Tab back to the button: Enter clicks it, as Space does.
         xdo("key", "shift+Tab")
         xdo("key", "Return")
@@ -686,6 +709,8 @@ class E2E(Session):
         expected = self.with_cm_inserted(self.unpinned, self.hong_kong_list())
         for name in self.rewritten_names:
             self.assertEqual(self.read(name), expected, name)
+        # Steam writes its record a moment after the program has ended.
+        wait_for("the new Steam's record", lambda: os.path.exists(self.record))
         os.remove(self.record)
         self.start_program()
         self.assertIn(CURRENT, self.wait_measured()[HONG_KONG_ROW - 1])
@@ -775,6 +800,7 @@ class E2E(Session):
             self.assertEqual(f.read(), ini, "the user's sections are kept as they were")
 
         # By number from a shortcut: Hong Kong's mended list, its built-in host.
+        wait_for("the new Steam's record", lambda: os.path.exists(self.record))
         os.remove(self.record)
         self.assertIsNone(self.run_shortcut("--region", str(HONG_KONG_ROW)))
         self.assertEqual(self.exit_code(), 0)
@@ -904,11 +930,12 @@ class E2E(Session):
         self.watch_app()
         deadline = time.monotonic() + 30
         while self.app.poll() is None and time.monotonic() < deadline:
-            self.assertIsNone(self.find_main(), "the main window must not show")
-            box = self.message_box()
+            windows = self.wine.windows()
+            self.assertIsNone(self.find_main(windows), "the main window must not show")
+            box = self.message_box(windows)
             if box:
                 return box
-            time.sleep(0.2)
+            time.sleep(0.05)
         return None
 
     def close_box(self, box, text=None, title=None):

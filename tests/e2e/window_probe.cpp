@@ -46,9 +46,10 @@ std::string Describe(HWND hwnd) {
         IsWindowEnabled(hwnd) ? "true" : "false", r.left, r.top, r.right, r.bottom);
     std::string out = head;
     out += ",\"class\":" + Json(Utf8(cls)) + ",\"text\":" + Json(Utf8(text));
-    char state[96];
-    std::snprintf(state, sizeof state, ",\"style\":%lu,\"iconic\":%s",
+    char state[128];
+    std::snprintf(state, sizeof state, ",\"style\":%lu,\"exStyle\":%lu,\"iconic\":%s",
                   static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)),
+                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_EXSTYLE)),
                   IsIconic(hwnd) ? "true" : "false");
     out += state;
     if (lstrcmpiW(cls, WC_LISTVIEWW) == 0) {
