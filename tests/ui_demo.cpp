@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <string>
 
+#include "main_window_access.h"
 #include "settings/ini_document.h"
 #include "steam/notifier.h"
 #include "ui/kit.h"
@@ -44,8 +45,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     ui::InitKit(kYaHei, 12);
     ui::MainWindow main;
-    ui::ListView& regions = main.RegionList();
-    ui::EditBox& options = main.LaunchOptionsBox();
+    ui::ListView& regions = ui::MainWindowTestAccess::RegionList(main);
+    ui::EditBox& options = ui::MainWindowTestAccess::LaunchOptionsBox(main);
     // The program's own window; only the start button shows what a run would use.
     ui::MainWindowHooks hooks;
     hooks.onStart = [&](const ui::EventArgs&) {

@@ -735,7 +735,13 @@ TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
         ui::Window w;
         ASSERT_TRUE(w.Create("Varnock", 266, 318));
         ui::Button b;
-        ASSERT_TRUE(b.Create(w, 8, 253, 72, 24, kStartCaption));
+        ui::ControlSpec spec;
+        spec.x96 = 8;
+        spec.y96 = 253;
+        spec.width96 = 72;
+        spec.height96 = 24;
+        spec.text = kStartCaption;
+        ASSERT_TRUE(b.Create(w, spec));
         w.SetEscapeCloses(true);
         w.Show(
             ui::Window::Animation::kFadeIn);  // mid-fade: its timer must not reach the freed object

@@ -501,7 +501,13 @@ TEST_F(MsgBoxTest, RaisesTheEventsMessageBoxWRaisesAsItAppears) {
 // the handler and it carries on afterwards.
 TEST_F(MsgBoxTest, ClickHandlerMayShowABoxAndWait) {
     ui::Button button;
-    ASSERT_TRUE(button.Create(window, 8, 253, 72, 24, "Go"));
+    ui::ControlSpec spec;
+    spec.x96 = 8;
+    spec.y96 = 253;
+    spec.width96 = 72;
+    spec.height96 = 24;
+    spec.text = "Go";
+    ASSERT_TRUE(button.Create(window, spec));
     int result = -1;
     bool finished = false;
     Probe probe;

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "main_window_access.h"
 #include "ui/kit.h"
 #include "ui/main_window.h"
 
@@ -20,12 +21,12 @@ struct ProgramWindow {
 
     ui::MainWindow main;
     ui::Window& window = main.Host();
-    ui::Label& backdrop = main.Backdrop();
-    ui::ListView& list = main.RegionList();
-    ui::Button& button = main.StartButton();
-    ui::EditBox& edit = main.LaunchOptionsBox();
-    ui::StatusText& status = main.StatusLine();
-    ui::LatencyColumn& latency = main.Latency();
+    ui::Label& backdrop = ui::MainWindowTestAccess::Backdrop(main);
+    ui::ListView& list = ui::MainWindowTestAccess::RegionList(main);
+    ui::Button& button = ui::MainWindowTestAccess::StartButton(main);
+    ui::EditBox& edit = ui::MainWindowTestAccess::LaunchOptionsBox(main);
+    ui::StatusText& status = ui::MainWindowTestAccess::StatusLine(main);
+    ui::LatencyColumn& latency = ui::MainWindowTestAccess::Latency(main);
     ui::EventHandler onStart;
     // What the set-up gets besides onStart; by default nothing answers the probes
     // (the built-in addresses are unreachable here).

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ui/gdi.h"
 #include "ui/kit_internal.h"
@@ -213,12 +214,11 @@ LRESULT CALLBACK CaptionWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     }
     LRESULT result = 0;
     if (self->RouteCaptionMessage(msg, wp, lp, &result)) return result;
-    return self->OnMessage(msg, wp, lp);
+    if (const std::optional<LRESULT> answer = self->OnMessage(msg, wp, lp)) return *answer;
+    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CaptionWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    return DefWindowProcW(hwnd_, msg, wp, lp);
-}
+std::optional<LRESULT> CaptionWindow::OnMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
 
 // One line per message: what it serves, and what wParam/lParam carry.
 bool CaptionWindow::RouteCaptionMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {

@@ -28,13 +28,13 @@ constexpr int kListRowHeight96 = 18;
 
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
 
-// What a control is made from; positions in 96-DPI units.
-struct ControlSpec {
+// The native side of a control of each kind: its window class and styles, and
+// the text it is made with.
+struct NativeControl {
     ControlKind kind = ControlKind::kLabel;
     const wchar_t* className = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
-    int x = 0, y = 0, width = 0, height = 0;
     std::wstring text;
 };
 
@@ -46,15 +46,15 @@ RECT ScaledRect(const RECT& r96, int dpi) {
                 ScaleBy(r96.bottom, dpi)};
 }
 
-HWND CreateControl(const Window& parent, const ControlSpec& desc) {
+HWND CreateControl(const Window& parent, const ControlSpec& spec, const NativeControl& desc) {
     EnsureInit();
     HWND host = parent.Handle();
     if (!host) return nullptr;
     HostWindow* hostWindow = &HostOf(parent);
     const int dpi = HostDpi(hostWindow, host);
     const int id = HostTakeControlId(hostWindow);
-    const RECT placed =
-        ScaledRect(RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height}, dpi);
+    const RECT rect96{spec.x96, spec.y96, spec.x96 + spec.width96, spec.y96 + spec.height96};
+    const RECT placed = ScaledRect(rect96, dpi);
     HWND hwnd = CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, placed.left,
                                 placed.top, placed.right - placed.left, placed.bottom - placed.top,
@@ -64,7 +64,7 @@ HWND CreateControl(const Window& parent, const ControlSpec& desc) {
     auto* data = new ControlData;
     data->kind = desc.kind;
     data->host = hostWindow;
-    data->rect96 = RECT{desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
+    data->rect96 = rect96;
     if (!sysdll::SetWindowSubclass(hwnd, ControlProc, kControlSubclassId,
                                    reinterpret_cast<DWORD_PTR>(data))) {
         delete data;
@@ -325,8 +325,8 @@ void FillLastColumn(HWND list) {
 }  // namespace detail
 
 using detail::ControlKind;
-using detail::ControlSpec;
 using detail::DataOf;
+using detail::NativeControl;
 
 // Paints the gradient (its look is in the control data) and takes the focus on
 // a click only when made focusable.
@@ -353,13 +353,12 @@ LRESULT CALLBACK LabelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Label -----------------------------------------------------------------
 
-bool Label::Create(Window& parent, int x, int y, int width, int height) {
+bool Label::Create(Window& parent, const ControlSpec& spec) {
     if (hwnd_) return false;
-    ControlSpec desc;
+    NativeControl desc;
     desc.kind = ControlKind::kLabel;
     desc.className = detail::kLabelClass;
-    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
-    hwnd_ = detail::CreateControl(parent, desc);
+    hwnd_ = detail::CreateControl(parent, spec, desc);
     return hwnd_ != nullptr;
 }
 
@@ -383,24 +382,22 @@ void Label::SetFocusable(bool focusable) {
 
 // ---- ListView --------------------------------------------------------------
 
-bool ListView::Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
-                      Rgba backColor) {
+bool ListView::Create(Window& parent, const ControlSpec& spec) {
     if (hwnd_) return false;
-    ControlSpec desc;
+    NativeControl desc;
     desc.kind = ControlKind::kListView;
     desc.className = WC_LISTVIEWW;
     desc.style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
     desc.exStyle = WS_EX_CLIENTEDGE;
-    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
-    hwnd_ = detail::CreateControl(parent, desc);
+    hwnd_ = detail::CreateControl(parent, spec, desc);
     if (!hwnd_) return false;
 
     sysdll::SetWindowTheme(hwnd_, L"Explorer", nullptr);
     const DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
     SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
     const COLORREF back =
-        detail::BlendOver(backColor, detail::HostBackground(&detail::HostOf(parent)));
-    const COLORREF text = detail::BlendOver(textColor, back);
+        detail::BlendOver(spec.backColor, detail::HostBackground(&detail::HostOf(parent)));
+    const COLORREF text = detail::BlendOver(spec.textColor, back);
     SendMessageW(hwnd_, LVM_SETBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
@@ -558,15 +555,14 @@ void ListView::OnRightButtonUp(EventHandler handler) {
 
 // ---- Button ----------------------------------------------------------------
 
-bool Button::Create(Window& parent, int x, int y, int width, int height, const GbkText& caption) {
+bool Button::Create(Window& parent, const ControlSpec& spec) {
     if (hwnd_) return false;
-    ControlSpec desc;
+    NativeControl desc;
     desc.kind = ControlKind::kButton;
     desc.className = WC_BUTTONW;
     desc.style = BS_PUSHBUTTON | WS_TABSTOP;
-    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
-    desc.text = wintext::Widen(caption);
-    hwnd_ = detail::CreateControl(parent, desc);
+    desc.text = wintext::Widen(spec.text);
+    hwnd_ = detail::CreateControl(parent, spec, desc);
     return hwnd_ != nullptr;
 }
 
@@ -584,14 +580,13 @@ void Button::SetEnabled(bool enabled) {
 
 // ---- StatusText ------------------------------------------------------------
 
-bool StatusText::Create(Window& parent, int x, int y, int width, int height) {
+bool StatusText::Create(Window& parent, const ControlSpec& spec) {
     if (hwnd_) return false;
-    ControlSpec desc;
+    NativeControl desc;
     desc.kind = ControlKind::kStatus;
     desc.className = WC_STATICW;
     desc.style = SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE;
-    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
-    hwnd_ = detail::CreateControl(parent, desc);
+    hwnd_ = detail::CreateControl(parent, spec, desc);
     if (hwnd_) ShowWindow(hwnd_, SW_HIDE);  // no text yet
     return hwnd_ != nullptr;
 }
@@ -611,16 +606,15 @@ void StatusText::SetText(const GbkText& text) {
 
 // ---- EditBox ---------------------------------------------------------------
 
-bool EditBox::Create(Window& parent, int x, int y, int width, int height, const GbkText& text) {
+bool EditBox::Create(Window& parent, const ControlSpec& spec) {
     if (hwnd_) return false;
-    ControlSpec desc;
+    NativeControl desc;
     desc.kind = ControlKind::kEdit;
     desc.className = WC_EDITW;
     desc.style = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
     desc.exStyle = WS_EX_CLIENTEDGE;
-    desc.x = x, desc.y = y, desc.width = width, desc.height = height;
-    desc.text = wintext::Widen(text);
-    hwnd_ = detail::CreateControl(parent, desc);
+    desc.text = wintext::Widen(spec.text);
+    hwnd_ = detail::CreateControl(parent, spec, desc);
     if (!hwnd_) return false;
     // Placed and given its font by CreateControl; only the margins are left.
     detail::SetEditMargins(hwnd_, detail::HostDpi(&detail::HostOf(parent), hwnd_));

@@ -103,12 +103,26 @@ class Window {
     std::unique_ptr<detail::HostWindow> host_;
 };
 
+// What a control is made from, by name: where it goes on its window, in 96-DPI
+// units (scaled to the window's DPI when the control is made, and again when the
+// window moves to a monitor of another DPI), and what it starts with.
+struct ControlSpec {
+    int x96 = 0;
+    int y96 = 0;
+    int width96 = 0;
+    int height96 = 0;
+    GbkText text;  // a button's caption, an edit box's text; the others show none
+    // A list's text and background; the others take the window's colours.
+    Rgba textColor{0, 0, 0, 255};
+    Rgba backColor{255, 255, 255, 255};
+};
+
 // A label that draws a solid colour, or a vertical gradient from the top colour to
 // the bottom one, blended over the window background.
 class Label {
   public:
     enum class Fill { kSolid, kVerticalGradient };
-    bool Create(Window& parent, int x, int y, int width, int height);
+    bool Create(Window& parent, const ControlSpec& spec);
     // kSolid uses the top colour alone.
     void SetColors(Rgba top, Rgba bottom, Fill fill);
     void SetFocusable(bool focusable);
@@ -122,8 +136,7 @@ class Label {
 // from 0, as Windows counts them.
 class ListView {
   public:
-    bool Create(Window& parent, int x, int y, int width, int height, Rgba textColor,
-                Rgba backColor);
+    bool Create(Window& parent, const ControlSpec& spec);
     int AddColumn(const GbkText& header, int width96);  // gives the column, -1 when it failed
     // Appends a row that carries key (what the row stands for, such as an index
     // into the caller's table); gives the row, -1 when it failed.
@@ -166,7 +179,7 @@ class ListView {
 // while it has the focus.
 class Button {
   public:
-    bool Create(Window& parent, int x, int y, int width, int height, const GbkText& caption);
+    bool Create(Window& parent, const ControlSpec& spec);
     void OnClick(EventHandler handler);
     // A disabled button takes no clicks and no focus; enabled again while the
     // window is active and nothing has the focus, it takes the focus back.
@@ -180,7 +193,7 @@ class Button {
 // A native single-line EDIT control.
 class EditBox {
   public:
-    bool Create(Window& parent, int x, int y, int width, int height, const GbkText& text);
+    bool Create(Window& parent, const ControlSpec& spec);
     GbkText Text() const;
     void SetText(const GbkText& text);
     HWND Handle() const { return hwnd_; }
@@ -195,7 +208,7 @@ class EditBox {
 // as its name and are told of each change (the name-change event).
 class StatusText {
   public:
-    bool Create(Window& parent, int x, int y, int width, int height);
+    bool Create(Window& parent, const ControlSpec& spec);
     void SetText(const GbkText& text);
     HWND Handle() const { return hwnd_; }
 

@@ -95,7 +95,8 @@ class CaptionStrip {
 // objects of classes derived from this one. Their window class has WndProc as its
 // procedure and the object as the creation parameter: WndProc stores it at
 // WM_NCCREATE and forwards each message to it, the caption strip's mouse
-// messages to the strip and the rest to OnMessage.
+// messages to the strip and the rest to OnMessage, which leaves to
+// DefWindowProcW what it does not answer.
 class CaptionWindow {
   public:
     CaptionWindow() = default;
@@ -111,8 +112,9 @@ class CaptionWindow {
     int Dpi() const { return dpi_; }
 
   protected:
-    // Every message the strip does not take; the default is DefWindowProcW.
-    virtual LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+    // Every message the strip does not take: its answer, or none for
+    // DefWindowProcW to give (the default).
+    virtual std::optional<LRESULT> OnMessage(UINT msg, WPARAM wp, LPARAM lp);
     // A caption button was pressed and released over itself.
     virtual void OnCaptionButton(CaptionStrip::Part part) = 0;
 

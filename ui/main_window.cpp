@@ -15,6 +15,23 @@ namespace {
 // Posted to the host window by the set-up; handled once the message loop runs.
 constexpr UINT kWindowUpMessage = WM_APP + 2;
 
+// The layout, in 96-DPI units (the kit scales them to the window's DPI): the list
+// under the caption strip, the start button and the launch-options box side by
+// side under the list, and the status line under them.
+constexpr int kMargin96 = 8;  // left of everything, and between the button and the box
+constexpr int kListTop96 = detail::kCaptionHeight96 + 6;
+constexpr int kListWidth96 = 216;
+constexpr int kListHeight96 = 209;
+constexpr int kRegionColumnWidth96 = 104;
+constexpr int kLatencyColumnWidth96 = 96;
+constexpr int kRowTop96 = kListTop96 + kListHeight96 + kMargin96;  // the button and the box
+constexpr int kRowHeight96 = 24;
+constexpr int kButtonWidth96 = 72;
+constexpr int kOptionsLeft96 = kMargin96 + kButtonWidth96 + kMargin96;
+constexpr int kOptionsWidth96 = kListWidth96 - kButtonWidth96 - kMargin96;
+constexpr int kStatusTop96 = kRowTop96 + kRowHeight96 + 5;
+constexpr int kStatusHeight96 = 20;
+
 }  // namespace
 
 const char kMainWindowTitle[] = "Varnock";
@@ -25,32 +42,59 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     window_.Bind(Rgba{236, 236, 236, 255}, CaptionParts{}, 255);
 
     // The whole client area under the caption strip, so the fade is even across it.
-    backdrop_.Create(window_, 0, detail::kCaptionHeight96, kMainWidth96,
-                     kMainHeight96 - detail::kCaptionHeight96);
+    ControlSpec backdrop;
+    backdrop.y96 = detail::kCaptionHeight96;
+    backdrop.width96 = kMainWidth96;
+    backdrop.height96 = kMainHeight96 - detail::kCaptionHeight96;
+    backdrop_.Create(window_, backdrop);
     backdrop_.SetColors(Rgba{255, 255, 255, 180}, Rgba{255, 255, 255, 80},
                         Label::Fill::kVerticalGradient);
     backdrop_.SetFocusable(false);
 
-    regionList_.Create(window_, 8, 36, 216, 209, Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255});
-    regionList_.AddColumn(texts::kRegionColumn, 104);
-    regionList_.AddColumn(texts::kLatencyColumn, 96);
+    ControlSpec list;
+    list.x96 = kMargin96;
+    list.y96 = kListTop96;
+    list.width96 = kListWidth96;
+    list.height96 = kListHeight96;
+    list.textColor = Rgba{0, 0, 0, 255};
+    list.backColor = Rgba{255, 255, 255, 255};
+    regionList_.Create(window_, list);
+    regionList_.AddColumn(texts::kRegionColumn, kRegionColumnWidth96);
+    regionList_.AddColumn(texts::kLatencyColumn, kLatencyColumnWidth96);
     regionList_.SetLastColumnFills(true);
     regionList_.Refresh();
     SetAccessibleName(regionList_.Handle(), texts::kRegionListName);
 
-    startButton_.Create(window_, 8, 253, 72, 24, texts::kStartCaption);
+    ControlSpec button;
+    button.x96 = kMargin96;
+    button.y96 = kRowTop96;
+    button.width96 = kButtonWidth96;
+    button.height96 = kRowHeight96;
+    button.text = texts::kStartCaption;
+    startButton_.Create(window_, button);
     // Only the button's own click starts a run.
     startButton_.OnClick([this, onStart = std::move(hooks.onStart)](const EventArgs& event) {
         if (onStart && event.handle == startButton_.Handle()) onStart(event);
     });
 
-    launchOptionsBox_.Create(window_, 88, 253, 136, 24, kDefaultLaunchOptions);
+    ControlSpec options;
+    options.x96 = kOptionsLeft96;
+    options.y96 = kRowTop96;
+    options.width96 = kOptionsWidth96;
+    options.height96 = kRowHeight96;
+    options.text = kDefaultLaunchOptions;
+    launchOptionsBox_.Create(window_, options);
     SetAccessibleName(launchOptionsBox_.Handle(), texts::kLaunchOptionsName);
     // Enter on the list does what the button does.
     regionList_.SetEnterButton(startButton_);
 
     // Empty until a run starts; the band under the button is free for it.
-    statusLine_.Create(window_, 8, 282, 216, 20);
+    ControlSpec status;
+    status.x96 = kMargin96;
+    status.y96 = kStatusTop96;
+    status.width96 = kListWidth96;
+    status.height96 = kStatusHeight96;
+    statusLine_.Create(window_, status);
 
     regionList_.OnRightButtonUp([this](const EventArgs&) { menu_.PopupAtCursor(window_); });
     regionList_.OnMenuKey([this](const EventArgs& at) { menu_.PopupAt(window_, at); });

@@ -18,6 +18,8 @@ namespace ui {
 // box with the version instead).
 extern const char kHomePageAddress[];
 
+struct MainWindowTestAccess;
+
 // What the window needs from the program around it.
 struct MainWindowHooks {
     // The start button's own click (with the event values unchanged).
@@ -76,16 +78,12 @@ class MainWindow {
     void ShowPinnedRegion(std::optional<std::size_t> region);
 
     Window& Host() { return window_; }
-    Label& Backdrop() { return backdrop_; }
-    ListView& RegionList() { return regionList_; }
-    Button& StartButton() { return startButton_; }
-    EditBox& LaunchOptionsBox() { return launchOptionsBox_; }
-    StatusText& StatusLine() { return statusLine_; }
     const steam::RegionCatalogue& Catalogue() const { return catalogue_; }
-    IniDocument& Settings() { return settings_; }
-    LatencyColumn& Latency() { return latency_; }
 
   private:
+    // The tests reach the controls through it (tests/main_window_access.h).
+    friend struct MainWindowTestAccess;
+
     // The About item: the home page where the build names one, else a box with
     // the version.
     void ShowAbout();

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,7 +230,7 @@ class MsgBoxWindow : public detail::CaptionWindow {
     int RunModal(HWND root, unsigned style);
 
   private:
-    LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    std::optional<LRESULT> OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnCaptionButton(detail::CaptionStrip::Part part) override {
         if (part == detail::CaptionStrip::kClose) Finish(1);
     }
@@ -286,7 +287,7 @@ void MsgBoxWindow::Paint(HDC dc) const {
 
 // One line per message: what it serves, and what wParam/lParam carry. The caption
 // strip's hit test and mouse messages never get here (CaptionWindow takes them).
-LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+std::optional<LRESULT> MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         // Painting (wParam: DC for the print path, which themed buttons use).
         case WM_ERASEBKGND:
@@ -340,7 +341,7 @@ LRESULT MsgBoxWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             done_ = true;
             return 0;
         default:
-            return DefWindowProcW(hwnd_, msg, wp, lp);
+            return std::nullopt;
     }
 }
 

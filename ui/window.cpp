@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,7 +73,7 @@ class HostWindow : public CaptionWindow {
     std::map<UINT, std::function<void(WPARAM, LPARAM)>> appHandlers;  // by WM_APP+ message
 
   private:
-    LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    std::optional<LRESULT> OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnCaptionButton(CaptionStrip::Part part) override;
     void Paint(HDC dc) const;
     void PaintBuffered(HDC dc) const;
@@ -84,7 +85,7 @@ class HostWindow : public CaptionWindow {
     void ForgetControls();
     std::wstring Title() const;
     LRESULT OnPaintMessage(UINT msg, WPARAM wp);
-    LRESULT OnControlMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled);
+    std::optional<LRESULT> OnControlMessage(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnFocusMessage(UINT msg, WPARAM wp);
 };
 
@@ -241,10 +242,9 @@ LRESULT HostWindow::OnPaintMessage(UINT msg, WPARAM wp) {
     return 1;
 }
 
-// What the controls send their parent; *handled is false when the default
+// What the controls send their parent: the answer, or none when the default
 // handling is to answer.
-LRESULT HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
-    *handled = true;
+std::optional<LRESULT> HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         // Background asked for by button and static children (wParam: their DC).
         case WM_CTLCOLORBTN:
@@ -305,8 +305,7 @@ LRESULT HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handl
         default:
             break;
     }
-    *handled = false;
-    return 0;
+    return std::nullopt;
 }
 
 // Activation (LOWORD wParam: WA_*; HIWORD: minimised) and the focus given to the
@@ -323,24 +322,12 @@ LRESULT HostWindow::OnFocusMessage(UINT msg, WPARAM wp) {
 
 // The messages by group; the caption strip's hit test and mouse messages never
 // get here (CaptionWindow takes them).
-LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+std::optional<LRESULT> HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_ERASEBKGND:
         case WM_PRINTCLIENT:
         case WM_PAINT:
             return OnPaintMessage(msg, wp);
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORSTATIC:
-        case WM_COMMAND:
-        case DM_GETDEFID:
-        case WM_MEASUREITEM:
-        case WM_DRAWITEM:
-        case WM_NOTIFY: {
-            bool handled = false;
-            const LRESULT result = OnControlMessage(msg, wp, lp, &handled);
-            if (handled) return result;
-            break;
-        }
         case WM_ACTIVATE:
         case WM_SETFOCUS:
             return OnFocusMessage(msg, wp);
@@ -379,6 +366,8 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             lastFocus = nullptr;
             return 0;
         default:
+            // What the controls send their parent.
+            if (const std::optional<LRESULT> answer = OnControlMessage(msg, wp, lp)) return answer;
             // The program's own messages (wParam, lParam: theirs). A copy runs, so
             // the handler may replace itself.
             if (msg >= WM_APP && msg <= 0xBFFF) {
@@ -391,7 +380,7 @@ LRESULT HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
             }
             break;
     }
-    return DefWindowProcW(hwnd_, msg, wp, lp);
+    return std::nullopt;
 }
 
 bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
