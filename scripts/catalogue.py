@@ -10,7 +10,6 @@ test hermetic_network checks the aliases against the program's own probe plan.)
 
 As a module: regions() gives [(name, [(address, port), ...]), ...] in list order.
 """
-import importlib.util
 import os
 import sys
 
@@ -19,11 +18,13 @@ SOURCE = os.path.join(ROOT, "steam", "regions.txt")
 
 
 def _reader():
-    path = os.path.join(ROOT, "steam", "make_regions.py")
-    spec = importlib.util.spec_from_file_location("make_regions", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """steam/make_regions.py, whose reader the build uses too."""
+    folder = os.path.join(ROOT, "steam")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    sys.dont_write_bytecode = True  # nothing written into the source tree
+    import make_regions
+    return make_regions
 
 
 def regions(source=SOURCE):

@@ -15,7 +15,6 @@ domain fails the build.
 
 As a module (scripts/catalogue.py): read(TABLE) gives [(name, [(address, port),
 ...], host), ...] in the table's order, checked as above."""
-import importlib.util
 import os
 import re
 import sys
@@ -27,11 +26,12 @@ HOST = re.compile(r"^([A-Za-z0-9-]+)(\.[A-Za-z0-9.-]+:)([1-9][0-9]{0,4})$")
 
 def _texts_module():
     """settings/make_texts.py, for its C literal writer."""
-    path = os.path.join(os.path.dirname(HERE), "settings", "make_texts.py")
-    spec = importlib.util.spec_from_file_location("make_texts", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    folder = os.path.join(os.path.dirname(HERE), "settings")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    sys.dont_write_bytecode = True  # nothing written into the source tree
+    import make_texts
+    return make_texts
 
 
 def _port(text):

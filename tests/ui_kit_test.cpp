@@ -735,13 +735,13 @@ TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
         ui::Window w;
         ASSERT_TRUE(w.Create("Varnock", 266, 318));
         ui::Button b;
-        ui::ControlSpec spec;
-        spec.x96 = 8;
-        spec.y96 = 253;
-        spec.width96 = 72;
-        spec.height96 = 24;
-        spec.text = kStartCaption;
-        ASSERT_TRUE(b.Create(w, spec));
+        ui::ControlSetup setup;
+        setup.x96 = 8;
+        setup.y96 = 253;
+        setup.width96 = 72;
+        setup.height96 = 24;
+        setup.text = kStartCaption;
+        ASSERT_TRUE(b.Create(w, setup));
         w.SetEscapeCloses(true);
         w.Show(
             ui::Window::Animation::kFadeIn);  // mid-fade: its timer must not reach the freed object

@@ -501,13 +501,13 @@ TEST_F(MsgBoxTest, RaisesTheEventsMessageBoxWRaisesAsItAppears) {
 // the handler and it carries on afterwards.
 TEST_F(MsgBoxTest, ClickHandlerMayShowABoxAndWait) {
     ui::Button button;
-    ui::ControlSpec spec;
-    spec.x96 = 8;
-    spec.y96 = 253;
-    spec.width96 = 72;
-    spec.height96 = 24;
-    spec.text = "Go";
-    ASSERT_TRUE(button.Create(window, spec));
+    ui::ControlSetup setup;
+    setup.x96 = 8;
+    setup.y96 = 253;
+    setup.width96 = 72;
+    setup.height96 = 24;
+    setup.text = "Go";
+    ASSERT_TRUE(button.Create(window, setup));
     int result = -1;
     bool finished = false;
     Probe probe;

@@ -46,14 +46,14 @@ RECT ScaledRect(const RECT& r96, int dpi) {
                 ScaleBy(r96.bottom, dpi)};
 }
 
-HWND CreateControl(const Window& parent, const ControlSpec& spec, const NativeControl& desc) {
+HWND CreateControl(const Window& parent, const ControlSetup& setup, const NativeControl& desc) {
     EnsureInit();
     HWND host = parent.Handle();
     if (!host) return nullptr;
     HostWindow* hostWindow = &HostOf(parent);
     const int dpi = HostDpi(hostWindow, host);
     const int id = HostTakeControlId(hostWindow);
-    const RECT rect96{spec.x96, spec.y96, spec.x96 + spec.width96, spec.y96 + spec.height96};
+    const RECT rect96{setup.x96, setup.y96, setup.x96 + setup.width96, setup.y96 + setup.height96};
     const RECT placed = ScaledRect(rect96, dpi);
     HWND hwnd = CreateWindowExW(desc.exStyle, desc.className, desc.text.c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | desc.style, placed.left,
@@ -353,12 +353,12 @@ LRESULT CALLBACK LabelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Label -----------------------------------------------------------------
 
-bool Label::Create(Window& parent, const ControlSpec& spec) {
+bool Label::Create(Window& parent, const ControlSetup& setup) {
     if (hwnd_) return false;
     NativeControl desc;
     desc.kind = ControlKind::kLabel;
     desc.className = detail::kLabelClass;
-    hwnd_ = detail::CreateControl(parent, spec, desc);
+    hwnd_ = detail::CreateControl(parent, setup, desc);
     return hwnd_ != nullptr;
 }
 
@@ -382,22 +382,22 @@ void Label::SetFocusable(bool focusable) {
 
 // ---- ListView --------------------------------------------------------------
 
-bool ListView::Create(Window& parent, const ControlSpec& spec) {
+bool ListView::Create(Window& parent, const ControlSetup& setup) {
     if (hwnd_) return false;
     NativeControl desc;
     desc.kind = ControlKind::kListView;
     desc.className = WC_LISTVIEWW;
     desc.style = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
     desc.exStyle = WS_EX_CLIENTEDGE;
-    hwnd_ = detail::CreateControl(parent, spec, desc);
+    hwnd_ = detail::CreateControl(parent, setup, desc);
     if (!hwnd_) return false;
 
     sysdll::SetWindowTheme(hwnd_, L"Explorer", nullptr);
     const DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
     SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
     const COLORREF back =
-        detail::BlendOver(spec.backColor, detail::HostBackground(&detail::HostOf(parent)));
-    const COLORREF text = detail::BlendOver(spec.textColor, back);
+        detail::BlendOver(setup.backColor, detail::HostBackground(&detail::HostOf(parent)));
+    const COLORREF text = detail::BlendOver(setup.textColor, back);
     SendMessageW(hwnd_, LVM_SETBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTBKCOLOR, 0, back);
     SendMessageW(hwnd_, LVM_SETTEXTCOLOR, 0, text);
@@ -555,14 +555,14 @@ void ListView::OnRightButtonUp(EventHandler handler) {
 
 // ---- Button ----------------------------------------------------------------
 
-bool Button::Create(Window& parent, const ControlSpec& spec) {
+bool Button::Create(Window& parent, const ControlSetup& setup) {
     if (hwnd_) return false;
     NativeControl desc;
     desc.kind = ControlKind::kButton;
     desc.className = WC_BUTTONW;
     desc.style = BS_PUSHBUTTON | WS_TABSTOP;
-    desc.text = wintext::Widen(spec.text);
-    hwnd_ = detail::CreateControl(parent, spec, desc);
+    desc.text = wintext::Widen(setup.text);
+    hwnd_ = detail::CreateControl(parent, setup, desc);
     return hwnd_ != nullptr;
 }
 
@@ -580,13 +580,13 @@ void Button::SetEnabled(bool enabled) {
 
 // ---- StatusText ------------------------------------------------------------
 
-bool StatusText::Create(Window& parent, const ControlSpec& spec) {
+bool StatusText::Create(Window& parent, const ControlSetup& setup) {
     if (hwnd_) return false;
     NativeControl desc;
     desc.kind = ControlKind::kStatus;
     desc.className = WC_STATICW;
     desc.style = SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE;
-    hwnd_ = detail::CreateControl(parent, spec, desc);
+    hwnd_ = detail::CreateControl(parent, setup, desc);
     if (hwnd_) ShowWindow(hwnd_, SW_HIDE);  // no text yet
     return hwnd_ != nullptr;
 }
@@ -606,15 +606,15 @@ void StatusText::SetText(const GbkText& text) {
 
 // ---- EditBox ---------------------------------------------------------------
 
-bool EditBox::Create(Window& parent, const ControlSpec& spec) {
+bool EditBox::Create(Window& parent, const ControlSetup& setup) {
     if (hwnd_) return false;
     NativeControl desc;
     desc.kind = ControlKind::kEdit;
     desc.className = WC_EDITW;
     desc.style = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
     desc.exStyle = WS_EX_CLIENTEDGE;
-    desc.text = wintext::Widen(spec.text);
-    hwnd_ = detail::CreateControl(parent, spec, desc);
+    desc.text = wintext::Widen(setup.text);
+    hwnd_ = detail::CreateControl(parent, setup, desc);
     if (!hwnd_) return false;
     // Placed and given its font by CreateControl; only the margins are left.
     detail::SetEditMargins(hwnd_, detail::HostDpi(&detail::HostOf(parent), hwnd_));

@@ -106,7 +106,7 @@ class Window {
 // What a control is made from, by name: where it goes on its window, in 96-DPI
 // units (scaled to the window's DPI when the control is made, and again when the
 // window moves to a monitor of another DPI), and what it starts with.
-struct ControlSpec {
+struct ControlSetup {
     int x96 = 0;
     int y96 = 0;
     int width96 = 0;
@@ -122,7 +122,7 @@ struct ControlSpec {
 class Label {
   public:
     enum class Fill { kSolid, kVerticalGradient };
-    bool Create(Window& parent, const ControlSpec& spec);
+    bool Create(Window& parent, const ControlSetup& setup);
     // kSolid uses the top colour alone.
     void SetColors(Rgba top, Rgba bottom, Fill fill);
     void SetFocusable(bool focusable);
@@ -136,7 +136,7 @@ class Label {
 // from 0, as Windows counts them.
 class ListView {
   public:
-    bool Create(Window& parent, const ControlSpec& spec);
+    bool Create(Window& parent, const ControlSetup& setup);
     int AddColumn(const GbkText& header, int width96);  // gives the column, -1 when it failed
     // Appends a row that carries key (what the row stands for, such as an index
     // into the caller's table); gives the row, -1 when it failed.
@@ -179,7 +179,7 @@ class ListView {
 // while it has the focus.
 class Button {
   public:
-    bool Create(Window& parent, const ControlSpec& spec);
+    bool Create(Window& parent, const ControlSetup& setup);
     void OnClick(EventHandler handler);
     // A disabled button takes no clicks and no focus; enabled again while the
     // window is active and nothing has the focus, it takes the focus back.
@@ -193,7 +193,7 @@ class Button {
 // A native single-line EDIT control.
 class EditBox {
   public:
-    bool Create(Window& parent, const ControlSpec& spec);
+    bool Create(Window& parent, const ControlSetup& setup);
     GbkText Text() const;
     void SetText(const GbkText& text);
     HWND Handle() const { return hwnd_; }
@@ -208,7 +208,7 @@ class EditBox {
 // as its name and are told of each change (the name-change event).
 class StatusText {
   public:
-    bool Create(Window& parent, const ControlSpec& spec);
+    bool Create(Window& parent, const ControlSetup& setup);
     void SetText(const GbkText& text);
     HWND Handle() const { return hwnd_; }
 

@@ -42,7 +42,7 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     window_.Bind(Rgba{236, 236, 236, 255}, CaptionParts{}, 255);
 
     // The whole client area under the caption strip, so the fade is even across it.
-    ControlSpec backdrop;
+    ControlSetup backdrop;
     backdrop.y96 = detail::kCaptionHeight96;
     backdrop.width96 = kMainWidth96;
     backdrop.height96 = kMainHeight96 - detail::kCaptionHeight96;
@@ -51,7 +51,7 @@ bool MainWindow::Create(MainWindowHooks hooks) {
                         Label::Fill::kVerticalGradient);
     backdrop_.SetFocusable(false);
 
-    ControlSpec list;
+    ControlSetup list;
     list.x96 = kMargin96;
     list.y96 = kListTop96;
     list.width96 = kListWidth96;
@@ -65,7 +65,7 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     regionList_.Refresh();
     SetAccessibleName(regionList_.Handle(), texts::kRegionListName);
 
-    ControlSpec button;
+    ControlSetup button;
     button.x96 = kMargin96;
     button.y96 = kRowTop96;
     button.width96 = kButtonWidth96;
@@ -77,7 +77,7 @@ bool MainWindow::Create(MainWindowHooks hooks) {
         if (onStart && event.handle == startButton_.Handle()) onStart(event);
     });
 
-    ControlSpec options;
+    ControlSetup options;
     options.x96 = kOptionsLeft96;
     options.y96 = kRowTop96;
     options.width96 = kOptionsWidth96;
@@ -89,7 +89,7 @@ bool MainWindow::Create(MainWindowHooks hooks) {
     regionList_.SetEnterButton(startButton_);
 
     // Empty until a run starts; the band under the button is free for it.
-    ControlSpec status;
+    ControlSetup status;
     status.x96 = kMargin96;
     status.y96 = kStatusTop96;
     status.width96 = kListWidth96;
