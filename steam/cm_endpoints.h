@@ -7,10 +7,6 @@
 #include <string_view>
 #include <vector>
 
-// The key of Steam's CM endpoint line: quote, C, M, quote. (Outside the namespace,
-// as the config rewriter's other names are.)
-inline constexpr std::string_view kCmKeyMarker = "\"CM\"";
-
 namespace steam {
 
 // One IPv4 CM endpoint. address is in host byte order (1.2.3.4 is 0x01020304).

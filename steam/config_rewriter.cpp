@@ -166,14 +166,12 @@ class Planner {
     const KvReader& Reader() const { return reader_; }
 
   private:
-    bool Removing() const { return removing_; }
-
     // The tokens the rules may look at: the keys of the Steam block's path, keys as
     // long as "CM" or as a host key, and the closes of the path's blocks and of a
     // block being removed.
     KvReader::Wanted Wanted() const {
         KvReader::Wanted wanted;
-        const bool path = !pathFailed_ && level_ <= kSteamDepth + 1 && !steamClosed_;
+        const bool path = !pathFailed_ && !steamClosed_;
         wanted.maxKeyDepth = path && level_ <= kSteamDepth ? kSteamDepth : -1;
         wanted.keyLength = kCmKey.size();
         if (!x_.pattern.empty()) wanted.minKeyLength = x_.pattern.size();
@@ -239,7 +237,7 @@ class Planner {
             steamCmValue_ = node_.value.Text(text_);
         }
         anyCm_ = true;
-        if (Removing()) return;
+        if (removing_) return;
         const KvToken& last = node_.haveValueCondition ? node_.valueCondition : node_.value;
         if (x_.kind == ConfigChange::Kind::kUnpin) {
             Remove(last);
@@ -279,7 +277,7 @@ class Planner {
             accepted != steam::KvCondition::kFalse) {
             steamCmDecided_ = true;  // a block keyed CM comes first: Steam reads no CM value
         }
-        if (Removing() || !IsHostKey(key, x_.pattern)) return;
+        if (removing_ || !IsHostKey(key, x_.pattern)) return;
         if (x_.kind == ConfigChange::Kind::kUnpin) {
             removing_ = true;
             removed_ = node_;
@@ -313,14 +311,15 @@ class Planner {
         return !pathFailed_ && level_ <= kSteamDepth && key.depth == level_;
     }
 
+    bool SteamFound() const { return level_ == kSteamDepth + 1; }
+
     bool InSteamBlock(const KvToken& key) const {
-        return level_ == kSteamDepth + 1 && !steamClosed_ && key.depth == kSteamDepth + 1;
+        return SteamFound() && !steamClosed_ && key.depth == kSteamDepth + 1;
     }
 
     // The insertion's place: the line after the "{" (after a comment on it), or
     // right after the "{" when more follows on its line.
     void EnterSteamBlock(const KvToken& open) {
-        steamFound_ = true;
         insertBefore_ = reader_.State();
         std::size_t j = open.end;
         const std::size_t end = reader_.ContentEnd();
@@ -397,7 +396,7 @@ class Planner {
     Result Finish() {
         if (unsafe_) return Result::kUnsafe;
         if (x_.kind == ConfigChange::Kind::kPin) {
-            const bool insert = steamFound_ && !steamHasCmPair_;
+            const bool insert = SteamFound() && !steamHasCmPair_;
             if (!insert && !anyCm_) return Result::kNoPlace;
             if (insert) {
                 // Before any edit that starts at the same place.
@@ -440,7 +439,6 @@ class Planner {
     // The path to the Steam block: level_ blocks of it are open.
     int level_ = 0;
     bool pathFailed_ = false;
-    bool steamFound_ = false;
     bool steamClosed_ = false;
     bool steamCmDecided_ = false;  // its first CM child, as Windows reads it, was seen
     bool steamHasCmPair_ = false;  // ... and is a pair

@@ -14,7 +14,6 @@
 #include "platform/file_store.h"
 #include "platform/path.h"
 #include "settings/gbk_text.h"
-#include "steam/cm_endpoints.h"
 
 // What to do to a config file.
 struct ConfigChange {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "settings/gbk_text.h"
-#include "steam/cm_endpoints.h"
 
 namespace linerules {
+
+// The text the line rules look for: the key "CM" with its quotes.
+inline constexpr std::string_view kCmKeyMarker = "\"CM\"";
 
 inline std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
