@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/path.h"
 
@@ -55,7 +57,9 @@ ReadResult ReadWholeFile(const Path& path, std::string* bytes);
 // target is a read-only file, is held open by another handle, its folder is
 // missing or not writable, or a step fails. The new file has the archive
 // attribute only.
-WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes);
+WriteResult ReplaceWholeFile(const Path& path, std::string_view bytes);
+// The same with the content given as pieces, written one after another.
+WriteResult ReplaceWholeFile(const Path& path, const std::vector<std::string_view>& pieces);
 
 // Sets the file's attributes to archive only (clears read-only, hidden, system).
 bool SetArchiveOnly(const Path& path);

@@ -66,7 +66,11 @@ ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
     return ReadResult{ReadStatus::kOk, 0};
 }
 
-WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
+WriteResult ReplaceWholeFile(const Path& path, std::string_view bytes) {
+    return ReplaceWholeFile(path, std::vector<std::string_view>{bytes});
+}
+
+WriteResult ReplaceWholeFile(const Path& path, const std::vector<std::string_view>& pieces) {
     auto failed = [](WriteStep step, int error) {
         return WriteResult{step, static_cast<std::uint32_t>(error)};
     };
@@ -80,14 +84,17 @@ WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
     Fd fd(mkstemp(temp.data()));
     if (fd.get() < 0) return failed(WriteStep::kCreateTemp, errno);
     WriteResult result;
-    std::size_t done = 0;
-    while (result && done < bytes.size()) {
-        const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            result = failed(WriteStep::kWrite, n < 0 ? errno : EIO);
-        else
-            done += static_cast<std::size_t>(n);
+    for (std::size_t i = 0; result && i < pieces.size(); ++i) {
+        const std::string_view bytes = pieces[i];
+        std::size_t done = 0;
+        while (result && done < bytes.size()) {
+            const ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                result = failed(WriteStep::kWrite, n < 0 ? errno : EIO);
+            else
+                done += static_cast<std::size_t>(n);
+        }
     }
     if (result && (fchmod(fd.get(), 0644) != 0 || fsync(fd.get()) != 0)) {
         result = failed(WriteStep::kFlush, errno);

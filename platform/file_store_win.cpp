@@ -60,7 +60,7 @@ WriteResult Failed(WriteStep step, DWORD error) { return WriteResult{step, error
 
 // Writes every byte. A write that reports fewer bytes goes on from there; one that
 // reports none at all is a failure (with no error code of its own: ERROR_WRITE_FAULT).
-WriteResult WriteAll(HANDLE file, const std::string& bytes) {
+WriteResult WriteAll(HANDLE file, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const DWORD chunk =
@@ -131,7 +131,11 @@ ReadResult ReadWholeFile(const Path& path, std::string* bytes) {
     return ReadResult{ReadStatus::kOk, 0};
 }
 
-WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
+WriteResult ReplaceWholeFile(const Path& path, std::string_view bytes) {
+    return ReplaceWholeFile(path, std::vector<std::string_view>{bytes});
+}
+
+WriteResult ReplaceWholeFile(const Path& path, const std::vector<std::string_view>& pieces) {
     if (path.empty()) return Failed(WriteStep::kCheck, ERROR_INVALID_NAME);
 
     const DWORD attributes = calls.GetFileAttributesW(path.c_str());
@@ -159,7 +163,9 @@ WriteResult ReplaceWholeFile(const Path& path, const std::string& bytes) {
         if (!file) {
             result = Failed(WriteStep::kCreateTemp, GetLastError());
         } else {
-            result = WriteAll(file.Get(), bytes);
+            for (std::size_t i = 0; result && i < pieces.size(); ++i) {
+                result = WriteAll(file.Get(), pieces[i]);
+            }
             if (result && !calls.FlushFileBuffers(file.Get())) {
                 result = Failed(WriteStep::kFlush, GetLastError());
             }

@@ -125,7 +125,9 @@ struct Node {
 // Reads the old text once and lists the edits the change asks for.
 class Planner {
   public:
-    Planner(std::string_view text, const Intent& x) : text_(text), x_(x), reader_(text) {}
+    // reading: a reader of text that has read nothing yet.
+    Planner(std::string_view text, const Intent& x, const KvReader& reading)
+        : text_(text), x_(x), reader_(reading) {}
 
     enum class Result { kEdits, kNoPlace, kUnsafe };
 
@@ -519,83 +521,143 @@ bool ExpectedFor(std::string_view text, const Edit& e, const std::vector<KvToken
     return false;
 }
 
-// Reads the new text again beside the old and compares them token by token. Both
-// readings start where the first edit's reading stood and run in step; where both
-// stand on the same copied token at the same place in the same state, the bytes up
-// to the next edit are the same in both, and so are their tokens: both readings go
-// on from where the next edit's reading stood.
-bool CheckEdits(std::string_view oldText, const KvReader& oldReading, std::string_view newText,
-                const std::vector<Edit>& edits, const Intent& x) {
-    if (edits.empty()) return true;
-    std::ptrdiff_t delta = 0;
-    for (const Edit& e : edits) {
-        delta += static_cast<std::ptrdiff_t>(e.text.size()) -
-                 static_cast<std::ptrdiff_t>(e.end - e.begin);
+// Whether edit e is made within a stretch of the old text that ends at to; at the
+// content's end, an insertion there is too.
+bool Within(const Edit& e, std::size_t to, bool toTheEnd) {
+    return e.begin < to || (toTheEnd && e.begin == to);
+}
+
+// The new text from the old text's position from, which lies before edits[k], up
+// to the old position to, with the edits k.. within made. Edits start and end inside
+// the content, so the new text's own tail is the old one's.
+std::string NewStretch(std::string_view oldText, const std::vector<Edit>& edits, std::size_t k,
+                       std::size_t from, std::size_t to, bool toTheEnd) {
+    std::string stretch;
+    std::size_t copied = from;
+    for (; k < edits.size() && Within(edits[k], to, toTheEnd); ++k) {
+        stretch.append(oldText.data() + copied, edits[k].begin - copied).append(edits[k].text);
+        copied = edits[k].end;
     }
+    return stretch.append(oldText.data() + copied, to - copied);
+}
+
+enum class Verdict { kSame, kDifferent, kReadFurther };
+
+// Reads the new text again beside the old and compares them token by token, from
+// where edits[k]'s reading stood, in step; the new text is built from there up to
+// reach bytes past the last edit it takes in. Where both readings stand on the same
+// copied token in the same state, the bytes up to the next edit are the same in
+// both, and so are their tokens: *next is the edit to go on with there. A token of
+// the new text that may run on past the stretch asks for a longer one.
+Verdict CheckFrom(std::string_view oldText, const KvReader& oldReading,
+                  const std::vector<Edit>& edits, std::size_t k, std::size_t reach, const Intent& x,
+                  std::size_t* next) {
     const std::size_t oldEnd = oldReading.ContentEnd();
-    const std::size_t newEnd = oldEnd + delta;
     const std::size_t begin = oldReading.ContentBegin();
-    if (newText.size() - newEnd != oldText.size() - oldEnd ||
-        newText.substr(newEnd) != oldText.substr(oldEnd)) {
-        return false;
+    const KvReaderState& start = edits[k].before;
+    // Added closes and the trailing bytes stand where the state says they start.
+    std::size_t from = start.pos;
+    if (start.expect >= KvReaderState::Expect::kClosing) from = std::min(from, start.trailing);
+    std::size_t to = std::min(oldEnd, edits[k].end + reach);
+    for (std::size_t j = k; j < edits.size() && edits[j].begin < to; ++j) {
+        to = std::max(to, edits[j].end);
     }
+    const bool whole = to == oldEnd;  // the stretch runs to the new text's end
+    const std::string stretch = NewStretch(oldText, edits, k, from, to, whole);
+    const std::string_view newText = stretch;
+    const std::size_t newEnd = stretch.size();
+
+    // The token before where the readings start must end there in the new text too.
+    if (start.pos > begin && !Separates(oldText[start.pos - 1]) && start.pos - from < newEnd &&
+        !Separates(newText[start.pos - from])) {
+        return Verdict::kDifferent;
+    }
+    KvReaderState shifted = start;
+    shifted.pos -= from;
+    shifted.trailing = start.trailing >= from ? start.trailing - from : 0;
+    KvReader a(oldText, start, oldEnd, begin);
+    KvReader b(newText, shifted, newEnd, 0);
+    // Old positions go to new ones by delta; the stretch's 0 is the old from.
+    std::ptrdiff_t delta = 0;
+    auto readNew = [&](KvToken* u) {
+        *u = b.Next();
+        return whole || (u->end < newEnd && u->kind != KvTokenKind::kEnd &&
+                         u->kind != KvTokenKind::kTrailing && !u->Added());
+    };
 
     std::vector<KvToken> old;
     std::vector<Expected> expected;
-    std::size_t k = 0;
-    delta = 0;
-    while (k < edits.size()) {
-        KvReaderState shifted = edits[k].before;
-        shifted.pos += delta;
-        shifted.trailing += delta;
-        // The token before where the readings start must end there in the new text too.
-        const std::size_t pos = edits[k].before.pos;
-        if (pos > begin && !Separates(oldText[pos - 1]) && shifted.pos < newEnd &&
-            !Separates(newText[shifted.pos])) {
-            return false;
-        }
-        KvReader a(oldText, edits[k].before, oldEnd, begin);
-        KvReader b(newText, shifted, newEnd, begin);
-        KvToken t = a.Next();
-        for (;;) {
-            while (k < edits.size() && edits[k].begin <= t.begin) {
-                const Edit& e = edits[k];
-                old.clear();
-                while (t.kind != KvTokenKind::kEnd && t.begin < e.end && !t.Added()) {
+    KvToken t = a.Next();
+    KvToken u;
+    for (;;) {
+        while (k < edits.size() && edits[k].begin <= t.begin) {
+            const Edit& e = edits[k];
+            old.clear();
+            while (t.kind != KvTokenKind::kEnd && t.begin < e.end && !t.Added()) {
+                old.push_back(t);
+                t = a.Next();
+            }
+            if (e.kind == EditKind::kRemove) {
+                // A block that the text leaves open ends at the text's end.
+                while (t.Added() && !old.empty() && t.depth >= old[0].depth) {
                     old.push_back(t);
                     t = a.Next();
                 }
-                if (e.kind == EditKind::kRemove) {
-                    // A block that the text leaves open ends at the text's end.
-                    while (t.Added() && !old.empty() && t.depth >= old[0].depth) {
-                        old.push_back(t);
-                        t = a.Next();
-                    }
-                }
-                if (!ExpectedFor(oldText, e, old, x, &expected)) return false;
-                for (const Expected& want : expected) {
-                    if (!Holds(newText, b.Next(), want)) return false;
-                }
-                delta += static_cast<std::ptrdiff_t>(e.text.size()) -
-                         static_cast<std::ptrdiff_t>(e.end - e.begin);
-                ++k;
             }
-            const KvToken u = b.Next();
-            if (!SameToken(oldText, t, newText, u) ||
-                u.begin != static_cast<std::size_t>(static_cast<std::ptrdiff_t>(t.begin) + delta)) {
+            if (!ExpectedFor(oldText, e, old, x, &expected)) return Verdict::kDifferent;
+            for (const Expected& want : expected) {
+                if (!readNew(&u)) return Verdict::kReadFurther;
+                if (!Holds(newText, u, want)) return Verdict::kDifferent;
+            }
+            delta += static_cast<std::ptrdiff_t>(e.text.size()) -
+                     static_cast<std::ptrdiff_t>(e.end - e.begin);
+            ++k;
+        }
+        if (!readNew(&u)) return Verdict::kReadFurther;
+        if (!SameToken(oldText, t, newText, u) ||
+            u.begin + from !=
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(t.begin) + delta)) {
+            return Verdict::kDifferent;
+        }
+        if (t.kind == KvTokenKind::kEnd) {
+            if (k != edits.size()) return Verdict::kDifferent;
+            *next = k;
+            return Verdict::kSame;
+        }
+        // In step once both readings stand in the same state: a value that was
+        // inserted before a comment, say, waits for a condition in the new text
+        // only, until the next token.
+        if (a.State().SameReading(b.State())) {
+            // The rest is the same bytes, or both go on where the next edit's
+            // reading stood.
+            if (k == edits.size() || edits[k].before.pos >= a.State().pos) {
+                *next = k;
+                return Verdict::kSame;
+            }
+        }
+        t = a.Next();
+    }
+}
+
+// The check of all edits: a stretch too short for a reading is built again four
+// times as long, so that the bytes read stay in proportion to the text's size.
+bool CheckEdits(std::string_view oldText, const KvReader& oldReading,
+                const std::vector<Edit>& edits, const Intent& x) {
+    constexpr std::size_t kFirstReach = 256;
+    std::size_t k = 0;
+    std::size_t reach = kFirstReach;
+    while (k < edits.size()) {
+        std::size_t next = k;
+        switch (CheckFrom(oldText, oldReading, edits, k, reach, x, &next)) {
+            case Verdict::kDifferent:
                 return false;
-            }
-            if (t.kind == KvTokenKind::kEnd) return k == edits.size();
-            // In step once both readings stand in the same state: a value that was
-            // inserted before a comment, say, waits for a condition in the new text
-            // only, until the next token.
-            if (a.State().SameReading(b.State())) {
-                if (k == edits.size()) return true;  // the rest is the same bytes
-                if (edits[k].before.pos >= a.State().pos) {
-                    break;  // both go on where the next edit's reading stood
-                }
-            }
-            t = a.Next();
+            case Verdict::kReadFurther:
+                reach *= 4;
+                break;
+            case Verdict::kSame:
+                k = next;
+                reach = kFirstReach;
+                break;
         }
     }
     return true;
@@ -608,49 +670,68 @@ bool OnlyBlanks(std::string_view text) {
     return true;
 }
 
+// Whether the edits leave a text that was not blank with nothing but blanks.
+bool Emptied(std::string_view text, const KvReader& reading, const std::vector<Edit>& edits) {
+    const std::size_t begin = reading.ContentBegin();
+    const std::size_t end = reading.ContentEnd();
+    if (OnlyBlanks(text.substr(begin, end - begin))) return false;
+    std::size_t copied = begin;
+    for (const Edit& e : edits) {
+        if (!OnlyBlanks(text.substr(copied, e.begin - copied)) || !OnlyBlanks(e.text)) {
+            return false;
+        }
+        copied = e.end;
+    }
+    return OnlyBlanks(text.substr(copied, end - copied));
+}
+
 ConfigPlan Unsafe() {
     ConfigPlan plan;
-    plan.outcome = ConfigPlan::Outcome::kUnsafeShape;
+    plan.outcome = RewriteResult::kUnsafeShape;
     return plan;
 }
 
-// The change of a text that reads, checked.
-ConfigPlan Change(std::string_view text, const Intent& x) {
-    Planner planner(text, x);
+// The change of a text, checked. reading: a fresh reader of text.
+ConfigPlan Change(std::string_view text, const KvReader& reading, const Intent& x) {
+    Planner planner(text, x, reading);
     ConfigPlan plan;
     switch (planner.Run()) {
         case Planner::Result::kNoPlace:
-            plan.outcome = ConfigPlan::Outcome::kNoPlaceForPin;
+            plan.outcome = RewriteResult::kNoPlaceForPin;
             return plan;
         case Planner::Result::kUnsafe:
             return Unsafe();
         case Planner::Result::kEdits:
             break;
     }
-    const std::vector<Edit>& edits = planner.Edits();
-    std::size_t size = text.size();
-    for (const Edit& e : edits) size += e.text.size() - (e.end - e.begin);
-    std::string out;
-    out.reserve(size);
-    std::size_t copied = 0;
-    for (const Edit& e : edits) {
-        out.append(text.data() + copied, e.begin - copied).append(e.text);
-        copied = e.end;
-    }
-    out.append(text.data() + copied, text.size() - copied);
-
-    const KvReader& reading = planner.Reader();
-    const std::size_t begin = reading.ContentBegin();
-    const std::size_t newEnd = reading.ContentEnd() + (out.size() - text.size());
-    const bool emptied = !OnlyBlanks(text.substr(begin, reading.ContentEnd() - begin)) &&
-                         OnlyBlanks(std::string_view(out).substr(begin, newEnd - begin));
-    if (emptied || !CheckEdits(text, reading, out, edits, x)) return Unsafe();
-    plan.outcome = ConfigPlan::Outcome::kRewrite;
-    plan.bytes = std::move(out);
+    std::vector<Edit>& edits = planner.Edits();
+    if (Emptied(text, reading, edits) || !CheckEdits(text, reading, edits, x)) return Unsafe();
+    plan.outcome = RewriteResult::kRewritten;
+    plan.splices.reserve(edits.size());
+    for (Edit& e : edits) plan.splices.push_back({e.begin, e.end, std::move(e.text)});
     return plan;
 }
 
 }  // namespace
+
+std::vector<std::string_view> ConfigPlan::NewPieces(std::string_view old) const {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(splices.size() * 2 + 1);
+    std::size_t copied = 0;
+    for (const Splice& s : splices) {
+        if (s.begin > copied) pieces.push_back(old.substr(copied, s.begin - copied));
+        if (!s.text.empty()) pieces.push_back(s.text);
+        copied = s.end;
+    }
+    if (copied < old.size()) pieces.push_back(old.substr(copied));
+    return pieces;
+}
+
+std::string ConfigPlan::NewBytes(std::string_view old) const {
+    std::string bytes;
+    for (const std::string_view piece : NewPieces(old)) bytes.append(piece);
+    return bytes;
+}
 
 ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const ConfigChange& change,
                              ConfigFileRole role) {
@@ -660,29 +741,28 @@ ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const Config
     x.hostText = change.hostText ? &*change.hostText : nullptr;
     x.pattern = steam::CmHostPattern();
 
-    ConfigPlan plan;  // kLeaveAlone
+    ConfigPlan plan;  // kLeftAlone
     if (!bytes) {
         if (change.kind == ConfigChange::Kind::kUnpin || role == ConfigFileRole::kPendingCopy) {
             return plan;
         }
         bytes = std::string_view();
     }
+    const KvReader reading(*bytes);
     if (change.kind == ConfigChange::Kind::kPin && role == ConfigFileRole::kMain) {
         // A text that is empty or blank (in front of a NUL, behind a byte-order mark)
         // becomes the fresh tree: an insertion into its empty Steam block, checked as one.
-        const KvReader reading(*bytes);
         const std::size_t begin = reading.ContentBegin();
         if (OnlyBlanks(bytes->substr(begin, reading.ContentEnd() - begin))) {
             const std::string skeleton = std::string(kFreshHead).append(kFreshTail);
-            ConfigPlan fresh = Change(skeleton, x);
-            if (fresh.outcome != ConfigPlan::Outcome::kRewrite) return fresh;
-            fresh.bytes = std::string(bytes->substr(0, begin))
-                              .append(fresh.bytes)
-                              .append(bytes->substr(reading.ContentEnd()));
+            ConfigPlan fresh = Change(skeleton, KvReader(skeleton), x);
+            if (fresh.outcome != RewriteResult::kRewritten) return fresh;
+            std::string tree = fresh.NewBytes(skeleton);
+            fresh.splices.assign(1, Splice{begin, reading.ContentEnd(), std::move(tree)});
             return fresh;
         }
     }
-    return Change(*bytes, x);
+    return Change(*bytes, reading, x);
 }
 
 ConfigRewriter::ConfigRewriter(std::function<void(unsigned)> wait) : wait_(std::move(wait)) {}
@@ -709,26 +789,20 @@ RewriteOutcome ConfigRewriter::Rewrite(const platform::Path& path, const ConfigC
     const bool exists = read.status == filestore::ReadStatus::kOk;
     const ConfigPlan plan = PlanConfigRewrite(
         exists ? std::optional<std::string_view>(bytes) : std::nullopt, change, role);
-    switch (plan.outcome) {
-        case ConfigPlan::Outcome::kLeaveAlone:
-            outcome.result = RewriteResult::kLeftAlone;
-            return outcome;
-        case ConfigPlan::Outcome::kNoPlaceForPin:
-            outcome.result = RewriteResult::kNoPlaceForPin;
-            return outcome;
-        case ConfigPlan::Outcome::kUnsafeShape:
-            outcome.result = RewriteResult::kUnsafeShape;
-            return outcome;
-        case ConfigPlan::Outcome::kRewrite:
-            break;
+    if (plan.outcome != RewriteResult::kRewritten) {
+        outcome.result = plan.outcome;
+        return outcome;
     }
 
     // A read-only file would make the replace below fail; clearing the attribute
     // first is what lets it through. It is cleared only now, so that a file left
     // as it was keeps its attributes too. For a missing file this fails, harmlessly.
     filestore::SetArchiveOnly(path);
+    // The new content goes out as pieces of the old one and of the splices: a large
+    // file is not held twice.
+    const std::vector<std::string_view> pieces = plan.NewPieces(bytes);
     const filestore::WriteResult written = RetryBriefLocks(
-        [&] { return filestore::ReplaceWholeFile(path, plan.bytes); },
+        [&] { return filestore::ReplaceWholeFile(path, pieces); },
         [](const filestore::WriteResult& r) { return !r.ok() && filestore::IsBriefLock(r.error); },
         wait_);
     if (!written) {
@@ -744,7 +818,7 @@ RewriteOutcome ConfigRewriter::Rewrite(const platform::Path& path, const ConfigC
 std::optional<std::string_view> SteamCmValue(std::string_view bytes) {
     Intent x;  // a pin: the reading that finds the Steam block's CM pair
     x.pattern = steam::CmHostPattern();
-    Planner planner(bytes, x);
+    Planner planner(bytes, x, KvReader(bytes));
     planner.Run();
     return planner.SteamCmValue();
 }

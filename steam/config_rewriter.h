@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_store.h"
 #include "platform/path.h"
@@ -29,16 +30,35 @@ enum class ConfigFileRole {
     kPendingCopy,  // a config.vdf.async... copy beside it
 };
 
-// What the file step is to do with one file, decided from its bytes alone.
+// How one file's rewrite ended.
+enum class RewriteResult {
+    kRewritten,      // the file holds the new bytes
+    kWriteFailed,    // it could not be read or replaced; it is as it was
+    kNoPlaceForPin,  // not pinned: no CM line and no Steam block
+    kUnsafeShape,    // not changed: the rewrite would have damaged its tree
+    kLeftAlone,      // nothing to do (a missing pending copy, an unpin of a missing file)
+};
+
+// A change of a text: the bytes [begin, end) of the old text give way to text.
+struct Splice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+
+// What the file step is to do with one file, decided from its bytes alone: the
+// result its rewrite is to have (never kWriteFailed, which only the file step
+// meets) and, for kRewritten, the new content as splices of the old bytes, in order
+// and apart; none when the file stays as it is.
 struct ConfigPlan {
-    enum class Outcome {
-        kRewrite,        // replace the file with bytes
-        kLeaveAlone,     // nothing to do: the file is missing and stays so
-        kNoPlaceForPin,  // a pin found neither a CM line nor the Steam block
-        kUnsafeShape,    // the rewrite would change the tree beyond the change
-    };
-    Outcome outcome = Outcome::kLeaveAlone;
-    std::string bytes;  // kRewrite: the new content
+    RewriteResult outcome = RewriteResult::kLeftAlone;
+    std::vector<Splice> splices;
+
+    // The new content: old with the splices made.
+    std::string NewBytes(std::string_view old) const;
+    // The same as pieces in order, each either a stretch of old or a splice's text,
+    // borrowed from old and from the plan.
+    std::vector<std::string_view> NewPieces(std::string_view old) const;
 };
 
 // The decision for one file. bytes is its content, or none when it does not exist.
@@ -68,12 +88,13 @@ struct ConfigPlan {
 // #include lines, the trailing bytes after where the tree ends and the tail after a
 // NUL are kept byte for byte. A text that does not end in LF gets one (unless
 // trailing bytes end it). A file that the change leaves as it was still gets
-// kRewrite with its own bytes: the file step writes it as before.
+// kRewritten with no splices: the file step writes it as before.
 //
 // The check: the new bytes are read again and compared with the old token by token,
 // in one pass: they must be the same tokens with the same roles but for the CM
 // values, the host keys, and the pairs inserted or removed. Else, and for a change
 // that would remove the root key or leave a non-empty text blank: kUnsafeShape.
+// Where the text is read again, only the stretches around the edits are built.
 ConfigPlan PlanConfigRewrite(std::optional<std::string_view> bytes, const ConfigChange& change,
                              ConfigFileRole role);
 
@@ -107,15 +128,6 @@ auto RetryBriefLocks(Attempt attempt, IsBriefLock isBriefLock,
     }
 }
 
-// How one file's rewrite ended.
-enum class RewriteResult {
-    kRewritten,      // the file holds the new bytes
-    kWriteFailed,    // it could not be read or replaced; it is as it was
-    kNoPlaceForPin,  // not pinned: no CM line and no Steam block
-    kUnsafeShape,    // not changed: the rewrite would have damaged its tree
-    kLeftAlone,      // nothing to do (a missing pending copy, an unpin of a missing file)
-};
-
 // A rewrite's result with, for kWriteFailed, the step that failed (the read, or the
 // replace's own step) and the system's error code.
 struct RewriteOutcome {
@@ -133,7 +145,7 @@ class ConfigRewriter {
     // wait keeps the window responsive while a briefly locked file is waited for.
     explicit ConfigRewriter(std::function<void(unsigned ms)> wait);
 
-    // Reads the file, decides with PlanConfigRewrite and, for kRewrite, clears
+    // Reads the file, decides with PlanConfigRewrite and, for kRewritten, clears
     // read-only (and hidden, system) and replaces the file in one step; a file that
     // is left as it was keeps its attributes too. A sharing or lock violation on the
     // read or the replace is retried for kBriefLockWindowMs. When the file exists but

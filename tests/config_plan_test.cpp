@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::string_literals;
-using Outcome = ConfigPlan::Outcome;
+using Outcome = RewriteResult;
 
 const GbkText kEndpoints = "1.2.3.4:27017;5.6.7.8:27018";
 const GbkText kHost = "cm2-hkg1.cm.steampowered.com:27017";
@@ -34,9 +34,19 @@ ConfigChange Unpin() {
     return change;
 }
 
-ConfigPlan Plan(const std::string& bytes, const ConfigChange& change,
-                ConfigFileRole role = ConfigFileRole::kMain) {
-    return PlanConfigRewrite(std::string_view(bytes), change, role);
+// A plan with its new content made: bytes stays empty unless the file is rewritten.
+struct Planned {
+    Outcome outcome;
+    std::string bytes;
+};
+
+Planned Made(const ConfigPlan& plan, std::string_view old) {
+    return {plan.outcome, plan.outcome == Outcome::kRewritten ? plan.NewBytes(old) : ""};
+}
+
+Planned Plan(const std::string& bytes, const ConfigChange& change,
+             ConfigFileRole role = ConfigFileRole::kMain) {
+    return Made(PlanConfigRewrite(std::string_view(bytes), change, role), bytes);
 }
 
 // Lines joined, each ended by newline.
@@ -67,16 +77,16 @@ struct Case {
     const char* name;
     std::string in;
     Outcome outcome;
-    std::string out;  // the new bytes for kRewrite
+    std::string out;  // the new bytes for kRewritten
 };
 
 template <std::size_t N>
 void ExpectPlans(const Case (&cases)[N], const ConfigChange& change,
                  ConfigFileRole role = ConfigFileRole::kMain) {
     for (const Case& c : cases) {
-        const ConfigPlan plan = Plan(c.in, change, role);
+        const Planned plan = Plan(c.in, change, role);
         EXPECT_EQ(plan.outcome, c.outcome) << c.name;
-        EXPECT_EQ(plan.bytes, c.outcome == Outcome::kRewrite ? c.out : "") << c.name;
+        EXPECT_EQ(plan.bytes, c.outcome == Outcome::kRewritten ? c.out : "") << c.name;
     }
 }
 
@@ -132,20 +142,20 @@ TEST(PlanConfigRewrite, InsertsTheCmLineIntoTheSteamBlock) {
     const std::string blanksAround =
         InsertAfter(InsertAfter(plain, "\t\t\t\"Steam\"", " \t\r"), "\t\t\t{", "\t \r");
     const Case cases[] = {
-        {"right after the brace line", plain, Outcome::kRewrite,
+        {"right after the brace line", plain, Outcome::kRewritten,
          InsertAfter(plain, kBrace, kCmLine)},
-        {"CR LF file: the new line ends in LF", crlf, Outcome::kRewrite,
+        {"CR LF file: the new line ends in LF", crlf, Outcome::kRewritten,
          InsertAfter(crlf, "\t\t\t\"Steam\"\r\n\t\t\t{\r\n", kCmLine)},
         {"look-alike Steam blocks elsewhere, and the first Steam block wins", lookAlike,
-         Outcome::kRewrite, InsertAfter(lookAlike, "\t\t\t\"Steam\"\n\t\t\t{\n", kCmLine)},
-        {"keys in any letter case", lowerCase, Outcome::kRewrite,
+         Outcome::kRewritten, InsertAfter(lookAlike, "\t\t\t\"Steam\"\n\t\t\t{\n", kCmLine)},
+        {"keys in any letter case", lowerCase, Outcome::kRewritten,
          InsertAfter(lowerCase, "\t\t\t\"steam\"\n\t\t\t{\n", kCmLine)},
-        {"no final LF: the last line gets one", noFinalLf, Outcome::kRewrite,
+        {"no final LF: the last line gets one", noFinalLf, Outcome::kRewritten,
          InsertAfter(plain, kBrace, kCmLine)},
-        {"host lines are pinned as usual", withHosts, Outcome::kRewrite, withHostsPinned},
-        {"blanks and CRs around the key and the brace", blanksAround, Outcome::kRewrite,
+        {"host lines are pinned as usual", withHosts, Outcome::kRewritten, withHostsPinned},
+        {"blanks and CRs around the key and the brace", blanksAround, Outcome::kRewritten,
          InsertAfter(blanksAround, "\t\t\t{\t \r\n", kCmLine)},
-        {"an empty Steam block", Config({}), Outcome::kRewrite,
+        {"an empty Steam block", Config({}), Outcome::kRewritten,
          Config({kCmLine.substr(0, kCmLine.size() - 1)})},
     };
     ExpectPlans(cases, Pin());
@@ -159,17 +169,17 @@ const std::string kFreshTree =
     "\t\t\t{\n\t\t\t\t\"CM\"\t\t\"1.2.3.4:27017;5.6.7.8:27018\"\n\t\t\t}\n\t\t}\n\t}\n}\n";
 
 TEST(PlanConfigRewrite, FreshTreeForAMissingOrBlankConfigVdf) {
-    const ConfigPlan missing = PlanConfigRewrite(std::nullopt, Pin(), ConfigFileRole::kMain);
-    EXPECT_EQ(missing.outcome, Outcome::kRewrite);
+    const Planned missing = Made(PlanConfigRewrite(std::nullopt, Pin(), ConfigFileRole::kMain), "");
+    EXPECT_EQ(missing.outcome, Outcome::kRewritten);
     EXPECT_EQ(missing.bytes, kFreshTree);
     for (const std::string blank : {"", " \t\r\n\r\n"}) {
         EXPECT_EQ(Plan(blank, Pin()).bytes, kFreshTree) << testing::PrintToString(blank);
     }
     // A pending copy that vanished is not made; an unpin makes nothing either.
     EXPECT_EQ(PlanConfigRewrite(std::nullopt, Pin(), ConfigFileRole::kPendingCopy).outcome,
-              Outcome::kLeaveAlone);
+              Outcome::kLeftAlone);
     EXPECT_EQ(PlanConfigRewrite(std::nullopt, Unpin(), ConfigFileRole::kMain).outcome,
-              Outcome::kLeaveAlone);
+              Outcome::kLeftAlone);
     // Endpoints that would not read back as the one value are not written.
     ConfigChange quote = Pin();
     quote.endpoints = "1.2.3.4:27017\"";
@@ -198,7 +208,7 @@ struct Shape {
     std::string in;
     Change change;
     Outcome outcome;
-    std::string out;  // kRewrite: the new bytes
+    std::string out;  // kRewritten: the new bytes
 };
 
 ConfigChange ChangeFor(Change c) { return c == Change::kUnpin ? Unpin() : Pin(c == Change::kPin); }
@@ -220,138 +230,140 @@ TEST(PlanConfigRewrite, ChangesWhatSteamReadsAndNothingElse) {
     const Shape shapes[] = {
         // Files Steam reads only in part.
         {"a NUL after the last brace", "\"a\"\n{\n\t\"CM\"\t\t\"x\"\n\t\"Name\"\t\t\"CM\"\n}\n\0"s,
-         Change::kPin, Outcome::kRewrite, "\"a\"\n{\n" + kCmLine + "\t\"Name\"\t\t\"CM\"\n}\n\0"s},
+         Change::kPin, Outcome::kRewritten,
+         "\"a\"\n{\n" + kCmLine + "\t\"Name\"\t\t\"CM\"\n}\n\0"s},
         {"what follows a NUL is kept and never read", withCm + "\0\"CM\" \"x\"\n\"Name\""s,
-         Change::kPin, Outcome::kRewrite, withCmPinned + "\0\"CM\" \"x\"\n\"Name\""s},
-        {"the last braces missing", Cut(withCm), Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten, withCmPinned + "\0\"CM\" \"x\"\n\"Name\""s},
+        {"the last braces missing", Cut(withCm), Change::kPin, Outcome::kRewritten,
          Cut(withCmPinned)},
         {"cut inside a string", Cut(withCm).substr(0, Cut(withCm).size() - 3), Change::kPin,
-         Outcome::kRewrite, Cut(withCmPinned).substr(0, Cut(withCmPinned).size() - 3)},
+         Outcome::kRewritten, Cut(withCmPinned).substr(0, Cut(withCmPinned).size() - 3)},
         {"a key without a value at the end", Cut(withCm) + "\t\t\t\t\"k\"", Change::kPin,
-         Outcome::kRewrite, Cut(withCmPinned) + "\t\t\t\t\"k\"\n"},
-        {"a UTF-8 byte-order mark", bom + steam, Change::kPin, Outcome::kRewrite,
+         Outcome::kRewritten, Cut(withCmPinned) + "\t\t\t\t\"k\"\n"},
+        {"a UTF-8 byte-order mark", bom + steam, Change::kPin, Outcome::kRewritten,
          bom + InsertAfter(steam, kBrace, kCmLine)},
-        {"a close too many", withCm + "}\n", Change::kPin, Outcome::kRewrite, withCmPinned + "}\n"},
+        {"a close too many", withCm + "}\n", Change::kPin, Outcome::kRewritten,
+         withCmPinned + "}\n"},
         {"text after the tree", withCm + "\"x\"\n{\n\t\"CM\"\t\"y\"\n}\n", Change::kPin,
-         Outcome::kRewrite, withCmPinned + "\"x\"\n{\n\t\"CM\"\t\"y\"\n}\n"},
-        {"the Steam block cut short", Cut(steam), Change::kPin, Outcome::kRewrite,
+         Outcome::kRewritten, withCmPinned + "\"x\"\n{\n\t\"CM\"\t\"y\"\n}\n"},
+        {"the Steam block cut short", Cut(steam), Change::kPin, Outcome::kRewritten,
          InsertAfter(Cut(steam), kBrace, kCmLine)},
         {"the text ends at the Steam block's brace", steam.substr(0, steam.find(kBrace) + 15),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          steam.substr(0, steam.find(kBrace) + 15) + "\n" + kCmLine},
-        {"a #base line in front", "#base \"other.vdf\"\n" + withCm, Change::kPin, Outcome::kRewrite,
-         "#base \"other.vdf\"\n" + withCmPinned},
+        {"a #base line in front", "#base \"other.vdf\"\n" + withCm, Change::kPin,
+         Outcome::kRewritten, "#base \"other.vdf\"\n" + withCmPinned},
 
         // Text that only looks like a CM pair or a host key.
         {"a commented-out CM line, the only CM text",
          Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kSteamLines[0]}), Change::kPin,
-         Outcome::kRewrite,
+         Outcome::kRewritten,
          InsertAfter(Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kSteamLines[0]}), kBrace,
                      kCmLine)},
         {"a commented-out CM line beside the pair",
-         Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kOldCm}), Change::kPin, Outcome::kRewrite,
+         Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kOldCm}), Change::kPin, Outcome::kRewritten,
          Config({"\t\t\t\t// \"CM\"\t\t\"1.1.1.1:1\"", kNewCm})},
         {"a value CM", Config({kOldCm, "\t\t\t\t\"Mode\"\t\t\"CM\""}), Change::kPin,
-         Outcome::kRewrite, Config({kNewCm, "\t\t\t\t\"Mode\"\t\t\"CM\""})},
+         Outcome::kRewritten, Config({kNewCm, "\t\t\t\t\"Mode\"\t\t\"CM\""})},
         {"a value CM, unpin", Config({"\t\t\t\t\"Mode\"\t\t\"CM\"", kOldCm}), Change::kUnpin,
-         Outcome::kRewrite, Config({"\t\t\t\t\"Mode\"\t\t\"CM\""})},
+         Outcome::kRewritten, Config({"\t\t\t\t\"Mode\"\t\t\"CM\""})},
         {"a host name in a value",
          Config({kOldCm, "\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""}),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          Config({kNewCm, "\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""})},
         {"a host name in a value, unpin",
          Config({kOldCm, "\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""}),
-         Change::kUnpin, Outcome::kRewrite,
+         Change::kUnpin, Outcome::kRewritten,
          Config({"\t\t\t\t\"History\"\t\t\"cm1-hkg1.cm.steampowered.com:27017\""})},
         {"a host name keying a pair", Config({kOldCm, "\t\t\t\t" + kHostKey + "\t\"v\""}),
-         Change::kPin, Outcome::kRewrite, Config({kNewCm, "\t\t\t\t" + kHostKey + "\t\"v\""})},
+         Change::kPin, Outcome::kRewritten, Config({kNewCm, "\t\t\t\t" + kHostKey + "\t\"v\""})},
         {"a block keyed CM: a pair goes in before it",
          Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          InsertAfter(
              Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}),
              kBrace, kCmLine)},
         {"a block keyed CM, unpin",
          Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"}),
-         Change::kUnpin, Outcome::kRewrite,
+         Change::kUnpin, Outcome::kRewritten,
          Config({"\t\t\t\t\"CM\"", "\t\t\t\t{", "\t\t\t\t\t\"a\"\t\t\"1\"", "\t\t\t\t}"})},
 
         // The Steam block in every layout.
         {"a comment after Steam", Replaced(steam, "\"Steam\"", "\"Steam\" // the client"),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          InsertAfter(Replaced(steam, "\"Steam\"", "\"Steam\" // the client"), "\t\t\t{\n",
                      kCmLine)},
         {"a comment after its brace", Replaced(steam, "\t\t\t{\n", "\t\t\t{ // here\n"),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          Replaced(steam, "\t\t\t{\n", "\t\t\t{ // here\n" + kCmLine)},
         {"a comment between the two", Replaced(steam, "\"Steam\"\n", "\"Steam\"\n// its block\n"),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          InsertAfter(Replaced(steam, "\"Steam\"\n", "\"Steam\"\n// its block\n"), "\t\t\t{\n",
                      kCmLine)},
         {"key and brace on one line", Replaced(steam, "\"Steam\"\n\t\t\t{", "\"Steam\" {"),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          InsertAfter(Replaced(steam, "\"Steam\"\n\t\t\t{", "\"Steam\" {"), "\"Steam\" {\n",
                      kCmLine)},
         {"more on the brace line", Replaced(steam, "\t\t\t{\n", "\t\t\t{ \"k\" \"1\"\n"),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          Replaced(steam, "\t\t\t{\n", "\t\t\t{ \"CM\" \"" + kEndpoints + "\" \"k\" \"1\"\n")},
         {"a condition that holds on Windows", Replaced(steam, "\"Steam\"", "\"Steam\" [$WIN32]"),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          InsertAfter(Replaced(steam, "\"Steam\"", "\"Steam\" [$WIN32]"), "\t\t\t{\n", kCmLine)},
-        {"an [$OSX] Steam block before the real one", osxFirst, Change::kPin, Outcome::kRewrite,
+        {"an [$OSX] Steam block before the real one", osxFirst, Change::kPin, Outcome::kRewritten,
          InsertAfter(osxFirst, "\t\t\t\"Steam\"\n\t\t\t{\n", kCmLine)},
         {"a Steam block under a condition not known here",
          Replaced(steam, "\"Steam\"", "\"Steam\" [$X360]"), Change::kPin, Outcome::kNoPlaceForPin,
          ""},
-        {"a whole tree on one line", oneLine, Change::kPin, Outcome::kRewrite,
+        {"a whole tree on one line", oneLine, Change::kPin, Outcome::kRewritten,
          Replaced(oneLine, "9.9.9.9:27017", kEndpoints)},
-        {"a whole tree on one line, unpin", oneLine, Change::kUnpin, Outcome::kRewrite,
+        {"a whole tree on one line, unpin", oneLine, Change::kUnpin, Outcome::kRewritten,
          Replaced(oneLine, "\"CM\" \"9.9.9.9:27017\"", "")},
 
         // CM pairs and host keys in every layout.
         {"[$WIN32] after the CM value", Config({kOldCm + "\t[$WIN32]"}), Change::kPin,
-         Outcome::kRewrite, Config({kNewCm + "\t[$WIN32]"})},
+         Outcome::kRewritten, Config({kNewCm + "\t[$WIN32]"})},
         {"a CM pair under a condition, unpin",
-         Config({kOldCm + "\t[$OSX]", "\t\t\t\t\"a\"\t\"1\""}), Change::kUnpin, Outcome::kRewrite,
+         Config({kOldCm + "\t[$OSX]", "\t\t\t\t\"a\"\t\"1\""}), Change::kUnpin, Outcome::kRewritten,
          Config({"\t\t\t\t\"a\"\t\"1\""})},
         {"a lower-case cm before CM", Config({"\t\t\t\t\"cm\"\t\t\"8.8.8.8:1\"", kOldCm}),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          Config({"\t\t\t\t\"cm\"\t\t\"" + kEndpoints + "\"", kNewCm})},
         {"an unquoted CM key", Config({"\t\t\t\tCM\t\t\"9.9.9.9:27017\""}), Change::kPin,
-         Outcome::kRewrite, Config({"\t\t\t\tCM\t\t\"" + kEndpoints + "\""})},
+         Outcome::kRewritten, Config({"\t\t\t\tCM\t\t\"" + kEndpoints + "\""})},
         {"a CM key behind a byte that leads a two-byte character",
-         Config({kOldCm, "\t\t\t\t\"k\"\t\xB0\"CM\"\t\"v\""}), Change::kPin, Outcome::kRewrite,
+         Config({kOldCm, "\t\t\t\t\"k\"\t\xB0\"CM\"\t\"v\""}), Change::kPin, Outcome::kRewritten,
          Config({kNewCm, "\t\t\t\t\"k\"\t\xB0\"CM\"\t\"" + kEndpoints + "\""})},
         {"a CM pair among others on its line, unpin",
          Config({"\t\t\t\t\"a\"\t\"1\"\t\"CM\"\t\"9\"\t\"b\"\t\"2\""}), Change::kUnpin,
-         Outcome::kRewrite, Config({"\t\t\t\t\"a\"\t\"1\"\t\t\"b\"\t\"2\""})},
+         Outcome::kRewritten, Config({"\t\t\t\t\"a\"\t\"1\"\t\t\"b\"\t\"2\""})},
         {"tokens that would run together, unpin", Config({"\t\t\t\ta b\"CM\" \"9\"c d"}),
-         Change::kUnpin, Outcome::kRewrite, Config({"\t\t\t\ta b c d"})},
+         Change::kUnpin, Outcome::kRewritten, Config({"\t\t\t\ta b c d"})},
         {"a comment after a host key's brace",
          Config({kOldCm, "\t\t\t\t" + kHostKey, "\t\t\t\t{ // pinged", "\t\t\t\t}"}), Change::kPin,
-         Outcome::kRewrite,
+         Outcome::kRewritten,
          Config({kNewCm, "\t\t\t\t\t" + kHost, "\t\t\t\t{ // pinged", "\t\t\t\t}"})},
         {"a host key with its braces on its line",
          Config({kOldCm, "\t\t\t\t" + kHostKey + " { \"LastPingTimestamp\" \"0\" }"}), Change::kPin,
-         Outcome::kRewrite,
+         Outcome::kRewritten,
          Config({kNewCm, "\t\t\t\t" + kHost + " { \"LastPingTimestamp\" \"0\" }"})},
         {"a host key with its braces on its line, no host text",
          Config({kOldCm, "\t\t\t\t" + kHostKey + " { \"LastPingTimestamp\" \"0\" }"}),
-         Change::kPinWithoutHost, Outcome::kRewrite,
+         Change::kPinWithoutHost, Outcome::kRewritten,
          Config({kNewCm, "\t\t\t\t" + kHostKey + " { \"LastPingTimestamp\" \"0\" }"})},
         {"a host key right before its condition",
          Config({kOldCm, "\t\t\t\t" + kHostKey + "[$WIN32]", "\t\t\t\t{", "\t\t\t\t}"}),
-         Change::kPin, Outcome::kRewrite,
+         Change::kPin, Outcome::kRewritten,
          Config({kNewCm, "\t\t\t\t" + kHost + " [$WIN32]", "\t\t\t\t{", "\t\t\t\t}"})},
         {"a host block with its brace on its line, unpin",
          Config({"\t\t\t\t\"a\"\t\"1\"", "\t\t\t\t" + kHostKey + " {",
                  "\t\t\t\t\t\"LastPingTimestamp\"\t\t\"0\"", "\t\t\t\t}", "\t\t\t\t\"b\"\t\"2\""}),
-         Change::kUnpin, Outcome::kRewrite,
+         Change::kUnpin, Outcome::kRewritten,
          Config({"\t\t\t\t\"a\"\t\"1\"", "\t\t\t\t\"b\"\t\"2\""})},
         {"a host block cut short, unpin",
          Cut(Config({"\t\t\t\t\"a\"\t\"1\"", "\t\t\t\t" + kHostKey, "\t\t\t\t{",
                      "\t\t\t\t\t\"x\"\t\"1\""})),
-         Change::kUnpin, Outcome::kRewrite, Cut(Config({"\t\t\t\t\"a\"\t\"1\""}))},
+         Change::kUnpin, Outcome::kRewritten, Cut(Config({"\t\t\t\t\"a\"\t\"1\""}))},
 
         // What is never written.
         {"the root key a host name, unpin",
@@ -367,10 +379,10 @@ TEST(PlanConfigRewrite, ChangesWhatSteamReadsAndNothingElse) {
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
-        const ConfigPlan plan = Plan(s.in, ChangeFor(s.change));
+        const Planned plan = Plan(s.in, ChangeFor(s.change));
         EXPECT_EQ(plan.outcome, s.outcome);
-        EXPECT_EQ(plan.bytes, s.outcome == Outcome::kRewrite ? s.out : "");
-        if (plan.outcome == Outcome::kRewrite) {
+        EXPECT_EQ(plan.bytes, s.outcome == Outcome::kRewritten ? s.out : "");
+        if (plan.outcome == Outcome::kRewritten) {
             EXPECT_EQ(Plan(plan.bytes, ChangeFor(s.change)).bytes, plan.bytes) << "not idempotent";
         }
     }
@@ -387,11 +399,11 @@ TEST(PlanConfigRewrite, KeepsTheBytesOfSteamsOwnFile) {
         "153.254.86.142:27017;153.254.86.142:27018;153.254.86.142:27019;"
         "153.254.86.179:27017;153.254.86.179:27018;153.254.86.179:27019";
     hongKong.hostText = GbkText("cm2-hkg1.cm.steampowered.com:27017");
-    const ConfigPlan pin = Plan(config, hongKong);
-    ASSERT_EQ(pin.outcome, Outcome::kRewrite);
+    const Planned pin = Plan(config, hongKong);
+    ASSERT_EQ(pin.outcome, Outcome::kRewritten);
     EXPECT_EQ(pin.bytes, testfiles::ReadFixture("steam", "config.hongkong.vdf"));
 
-    const ConfigPlan noHost = Plan(config, Pin(false));
+    const Planned noHost = Plan(config, Pin(false));
     EXPECT_EQ(noHost.bytes, linerules::Pin(config, kEndpoints, nullptr, kPattern));
     EXPECT_NE(noHost.bytes.find(kHostKey), std::string::npos);
 
@@ -501,11 +513,11 @@ TEST(PlanConfigRewrite, PinningTwiceWritesWhatPinningOnceWrote) {
     for (const std::string& config : {hostOnBraceLine, pairOnBraceLine}) {
         SCOPED_TRACE(config);
         for (const bool withHost : {true, false}) {
-            const ConfigPlan once = Plan(config, Pin(withHost));
-            ASSERT_EQ(once.outcome, Outcome::kRewrite);
+            const Planned once = Plan(config, Pin(withHost));
+            ASSERT_EQ(once.outcome, Outcome::kRewritten);
             EXPECT_NE(once.bytes.find("{ \"CM\" \"" + kEndpoints + "\""), std::string::npos);
-            const ConfigPlan twice = Plan(once.bytes, Pin(withHost));
-            EXPECT_EQ(twice.outcome, Outcome::kRewrite);
+            const Planned twice = Plan(once.bytes, Pin(withHost));
+            EXPECT_EQ(twice.outcome, Outcome::kRewritten);
             EXPECT_EQ(twice.bytes, once.bytes) << "with host text: " << withHost;
         }
     }
@@ -514,8 +526,7 @@ TEST(PlanConfigRewrite, PinningTwiceWritesWhatPinningOnceWrote) {
 // CM pairs written side by side with no blank between them or around them: each
 // removal alone keeps its neighbours apart, and so must the two together.
 TEST(PlanConfigRewrite, UnpinKeepsTokensApartAcrossPairsSideBySide) {
-    const ConfigPlan plan =
-        Plan("a\n{\n\tb\tc\"CM\"\"x\"\"CM\"\"y\"d\n\t\"e\"\t\"1\"\n}\n", Unpin());
-    EXPECT_EQ(plan.outcome, Outcome::kRewrite);
+    const Planned plan = Plan("a\n{\n\tb\tc\"CM\"\"x\"\"CM\"\"y\"d\n\t\"e\"\t\"1\"\n}\n", Unpin());
+    EXPECT_EQ(plan.outcome, Outcome::kRewritten);
     EXPECT_EQ(plan.bytes, "a\n{\n\tb\tc d\n\t\"e\"\t\"1\"\n}\n");
 }

@@ -71,6 +71,16 @@ BOOL WINAPI WriteNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) 
 BOOL WINAPI WriteShort(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED o) {
     return ::WriteFile(file, data, size < 7 ? size : 7, written, o);
 }
+// Writes what the first call asks for, then fails: the rewrite writes its new text
+// as pieces of the old one and of the change, one call each at least.
+int writesBeforeTheFault = 0;
+BOOL WINAPI WriteOnceThenFail(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                              LPOVERLAPPED o) {
+    if (writesBeforeTheFault-- > 0) return ::WriteFile(file, data, size, written, o);
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
 BOOL WINAPI FlushError(HANDLE) {
     SetLastError(ERROR_IO_DEVICE);
     return FALSE;
@@ -173,6 +183,15 @@ TEST_F(FileFaults, ShortWritesGoOnUntilEveryByteIsWritten) {
     EXPECT_TRUE(Rewrite());
     EXPECT_EQ(ReadBytes(path_), ReadFixture("steam", "config.hongkong.vdf"));
     EXPECT_TRUE(notifier_.shown.empty());
+}
+
+TEST_F(FileFaults, AWriteFailingAfterThePieceBeforeTheChangeLeavesTheTarget) {
+    writesBeforeTheFault = 1;
+    Fault failsLater("WriteFile", WriteOnceThenFail);
+    EXPECT_FALSE(Rewrite());
+    EXPECT_EQ(last_.failedStep, filestore::WriteStep::kWrite);
+    EXPECT_EQ(last_.error, static_cast<std::uint32_t>(ERROR_DISK_FULL));
+    ExpectUntouchedAndTold();
 }
 
 TEST_F(FileFaults, TableTakesKnownNamesOnlyAndRestores) {

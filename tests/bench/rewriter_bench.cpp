@@ -116,7 +116,7 @@ BenchFolder& Folder() {
 }
 
 // The decision as the file step makes it: the old text read once for the edits, the
-// new one built and read again where it changed. kind 0: pin, 1: unpin, 2: pin of a
+// new one read again where it changed. kind 0: pin, 1: unpin, 2: pin of a
 // file without the CM pair (the pair inserted into the Steam block).
 void BM_Plan(benchmark::State& state) {
     static const std::string withoutCm = SyntheticConfig(false);
@@ -125,11 +125,11 @@ void BM_Plan(benchmark::State& state) {
     if (state.range(0) == 1) change.kind = ConfigChange::Kind::kUnpin;
     for (auto _ : state) {
         ConfigPlan plan = PlanConfigRewrite(text, change, ConfigFileRole::kMain);
-        if (plan.outcome != ConfigPlan::Outcome::kRewrite) {
+        if (plan.outcome != RewriteResult::kRewritten) {
             state.SkipWithError("not rewritten");
             break;
         }
-        benchmark::DoNotOptimize(plan.bytes.data());
+        benchmark::DoNotOptimize(plan.splices.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -221,7 +221,7 @@ void BM_PlanHostile(benchmark::State& state) {
     const std::string& text = shapes[state.range(0)];
     for (auto _ : state) {
         ConfigPlan plan = PlanConfigRewrite(text, HongKong(), ConfigFileRole::kMain);
-        benchmark::DoNotOptimize(plan.bytes.data());
+        benchmark::DoNotOptimize(plan.splices.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

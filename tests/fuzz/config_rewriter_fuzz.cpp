@@ -34,7 +34,19 @@ namespace {
 using steam::KvCondition;
 using steam::KvRole;
 using steam::KvTokenKind;
-using Outcome = ConfigPlan::Outcome;
+using Outcome = RewriteResult;
+
+// A plan with its new content made: bytes stays empty unless the file is rewritten.
+struct Planned {
+    Outcome outcome;
+    std::string bytes;
+};
+
+Planned PlanOf(std::string_view bytes, const ConfigChange& change, ConfigFileRole role) {
+    const ConfigPlan plan = PlanConfigRewrite(bytes, change, role);
+    return {plan.outcome, plan.outcome == Outcome::kRewritten ? plan.NewBytes(bytes) : ""};
+}
+
 using slowconfig::Read;
 using slowconfig::Tok;
 
@@ -95,13 +107,13 @@ bool ConditionKeyFollows(const std::vector<Tok>& tokens, std::size_t at) {
            tokens[at].kind == KvTokenKind::kCondition;
 }
 
-// What a pin must give: the outcome, and for kRewrite the tokens.
+// What a pin must give: the outcome, and for kRewritten the tokens.
 Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vector<Tok>* out) {
     const slowkv::Reading& r = in.reading;
     if (role == ConfigFileRole::kMain &&
         Blank(in.text.substr(r.ContentBegin(), r.ContentEnd() - r.ContentBegin()))) {
         *out = FreshTree();
-        return Outcome::kRewrite;
+        return Outcome::kRewritten;
     }
     *out = in.tokens;
     bool anyCm = false;
@@ -145,14 +157,14 @@ Outcome ExpectedPin(const Read& in, bool withHost, ConfigFileRole role, std::vec
             if (ConditionKeyFollows(*out, at + 2)) return Outcome::kUnsafeShape;
         }
     }
-    return Outcome::kRewrite;
+    return Outcome::kRewritten;
 }
 
 // What an unpin must give.
 Outcome ExpectedUnpin(const Read& in, std::vector<Tok>* out) {
     const std::vector<slowkv::Token>& t = in.reading.Tokens();
     std::vector<bool> removed(t.size(), false);
-    Outcome outcome = Outcome::kRewrite;
+    Outcome outcome = Outcome::kRewritten;
     for (std::size_t k = 0; k < t.size(); ++k) {
         if (removed[k] || !(in.IsCmPair(k) || in.IsHostBlock(k))) continue;
         if (t[k].depth == 0) outcome = Outcome::kUnsafeShape;  // the root key stays
@@ -228,37 +240,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const ConfigPlan unpin = PlanConfigRewrite(bytes, UnpinChange(), role);
+    const Planned unpin = PlanOf(bytes, UnpinChange(), role);
     const Outcome unpinOutcome = ExpectedUnpin(in, &expected);
     if (unpin.outcome != unpinOutcome) {
         std::fprintf(stderr, "unpin: outcome %d, expected %d\n", static_cast<int>(unpin.outcome),
                      static_cast<int>(unpinOutcome));
         Fail("unpin: not the outcome the slow reading predicts", bytes);
     }
-    if (unpin.outcome == Outcome::kRewrite) {
+    if (unpin.outcome == Outcome::kRewritten) {
         ExpectWritten("unpin: not the input's tokens without the CM pairs and host blocks", bytes,
                       unpin.bytes, expected);
-        const ConfigPlan again = PlanConfigRewrite(unpin.bytes, UnpinChange(), role);
-        if (again.outcome != Outcome::kRewrite || again.bytes != unpin.bytes) {
+        const Planned again = PlanOf(unpin.bytes, UnpinChange(), role);
+        if (again.outcome != Outcome::kRewritten || again.bytes != unpin.bytes) {
             Fail("unpin: unpinning twice differs from unpinning once", bytes, unpin.bytes);
         }
     }
 
     for (const bool withHost : {true, false}) {
         const ConfigChange change = PinChange(withHost);
-        const ConfigPlan pin = PlanConfigRewrite(bytes, change, role);
+        const Planned pin = PlanOf(bytes, change, role);
         const Outcome outcome = ExpectedPin(in, withHost, role, &expected);
         if (pin.outcome != outcome) {
             std::fprintf(stderr, "pin%s: outcome %d, expected %d\n", withHost ? "" : " (no host)",
                          static_cast<int>(pin.outcome), static_cast<int>(outcome));
             Fail("pin: not the outcome the slow reading predicts", bytes);
         }
-        if (pin.outcome != Outcome::kRewrite) continue;
+        if (pin.outcome != Outcome::kRewritten) continue;
         ExpectWritten("pin: not the input's tokens with the intended ones changed", bytes,
                       pin.bytes, expected);
 
-        const ConfigPlan twice = PlanConfigRewrite(pin.bytes, change, role);
-        if (twice.outcome != Outcome::kRewrite || twice.bytes != pin.bytes) {
+        const Planned twice = PlanOf(pin.bytes, change, role);
+        if (twice.outcome != Outcome::kRewritten || twice.bytes != pin.bytes) {
             Fail("pin: pinning twice differs from pinning once", bytes, pin.bytes);
         }
 
@@ -268,11 +280,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Blank(bytes.substr(r.ContentBegin(), r.ContentEnd() - r.ContentBegin()))) {
             continue;
         }
-        const ConfigPlan back = PlanConfigRewrite(pin.bytes, UnpinChange(), role);
+        const Planned back = PlanOf(pin.bytes, UnpinChange(), role);
         if (back.outcome != unpin.outcome) {
             Fail("unpin(pin(x)) and unpin(x) differ in outcome", bytes, pin.bytes);
         }
-        if (back.outcome == Outcome::kRewrite && unpin.outcome == Outcome::kRewrite) {
+        if (back.outcome == Outcome::kRewritten && unpin.outcome == Outcome::kRewritten) {
             const Read a(back.bytes);
             const Read b(unpin.bytes);
             if (a.tokens != b.tokens) {
