@@ -114,7 +114,9 @@ class KvReader {
         int maxCloseDepth = -1;
     };
     // The next token that wanted asks for: the same as calling Next until one comes,
-    // in one tight loop, for a caller that cares about few of a file's tokens.
+    // for a caller that cares about few of a file's tokens. Plain stretches (quoted
+    // keys and values, braces, blanks) are stepped over 64 bytes at a time, the
+    // rest one token at a time in one tight loop.
     KvToken NextWanted(const Wanted& wanted);
 
     // How the reading stood before the token Next or NextWanted gave last, and now.
@@ -124,6 +126,7 @@ class KvReader {
     std::size_t ContentEnd() const { return contentEnd_; }      // the first NUL, or the size
 
   private:
+    void SkipPlain(const Wanted& wanted);
     KvToken Read();
     KvToken Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end);
     KvToken Break(std::size_t at);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fuzz/slow_reading.h"
+#include "steam/keyvalues_plain.h"
 #include "test_files.h"
 
 namespace {
@@ -457,6 +459,162 @@ TEST(KvReader, ReadsOnFromASavedState) {
             reader.Next();
         }
     }
+}
+
+// Texts that are mostly plain (quoted keys and values, braces, blanks), long enough
+// for many 64-byte blocks, with strings across the blocks' edges, keys as long as
+// "CM" and as a host key, nesting to the reader's bound, and now and then something
+// that ends a plain stretch.
+std::string PlainText(std::mt19937& random) {
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    static const char* const kBlanks[] = {"\t\t", " ", "\n", "\r\n", "\n\t\t\t", "", "\v", "\f"};
+    static const std::size_t kLengths[] = {0,  1,  2,  2,  3,  5,  8,  12, 20,
+                                           21, 22, 30, 62, 63, 64, 65, 100};
+    static const std::string kOthers[] = {"// note\n", "unquoted ", "[$WIN32] ", "\"a\\\"b\" ",
+                                          "\\",        "}",         "{",         "\0"s,
+                                          "\"open",    "#base x\n", "/",         "\"x\\\\\" "};
+    auto blank = [&] { return std::string(kBlanks[pick(std::size(kBlanks) - 2)]); };
+    auto quoted = [&] {
+        static const char kBytes[] = "abcxyzCM019 .:-/{}[]\t\xB0\xA1";
+        std::string q = "\"";
+        for (std::size_t n = kLengths[pick(std::size(kLengths))]; n > 0; --n) {
+            q += kBytes[pick(sizeof kBytes - 1)];
+        }
+        return q + "\"";
+    };
+    std::string text = "\"root\"\n{\n";
+    int depth = 1;
+    for (std::size_t n = pick(300); n > 0; --n) {
+        const std::size_t what = pick(40);
+        if (what < 3 && depth < steam::kKvMaxDepth + 2) {
+            // Now and then a run of blocks down to the bound and past it.
+            for (std::size_t k = what == 0 && pick(8) == 0 ? 101 : 1; k > 0; --k) {
+                text += quoted() + blank() + "{" + blank();
+                ++depth;
+            }
+        } else if (what < 6 && depth > 1) {
+            text += "}" + blank();
+            --depth;
+        } else if (what == 6) {
+            text += kOthers[pick(std::size(kOthers))];
+        } else if (what == 7) {
+            text += kBlanks[6 + pick(2)];  // blanks a plain stretch leaves to Read
+        } else {
+            text += quoted() + blank() + quoted() + blank();
+        }
+    }
+    for (; depth > 0; --depth) text += pick(10) == 0 ? "" : "}\n";
+    return text;
+}
+
+steam::KvReader::Wanted RandomWanted(std::mt19937& random) {
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    steam::KvReader::Wanted wanted;
+    wanted.maxKeyDepth = pick(6) - 1;
+    wanted.keyLength = pick(2) ? 2 : 0;
+    wanted.minKeyLength = pick(3) == 0 ? static_cast<std::size_t>(-1) : pick(2) ? 21 : 5;
+    wanted.maxCloseDepth = pick(6) - 1;
+    return wanted;
+}
+
+bool Wants(const steam::KvReader::Wanted& w, const KvToken& t) {
+    switch (t.role) {
+        case KvRole::kKey: {
+            const std::size_t length = t.end - t.begin - (t.kind == KvTokenKind::kQuoted ? 2 : 0);
+            return t.depth <= w.maxKeyDepth || length == w.keyLength || length >= w.minKeyLength;
+        }
+        case KvRole::kClose:
+            return t.depth <= w.maxCloseDepth;
+        case KvRole::kTrailing:
+        case KvRole::kEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Show(const steam::KvReaderState& s) {
+    return "pos " + std::to_string(s.pos) + " trailing " + std::to_string(s.trailing) + " depth " +
+           std::to_string(s.depth) + " expect " + std::to_string(static_cast<int>(s.expect)) +
+           (s.rootRead ? " root read" : "");
+}
+
+bool operator==(const steam::KvReaderState& a, const steam::KvReaderState& b) {
+    return Show(a) == Show(b);
+}
+
+// NextWanted gives the tokens that Next gives and the caller wants, each with the
+// state the reading was in before it, whichever way it stepped over the rest.
+TEST(KvReader, NextWantedGivesWhatNextGives) {
+    std::mt19937 random(23);
+    for (int n = 0; n < 1500; ++n) {
+        const std::string text = n % 3 ? PlainText(random) : RandomText(random);
+        const steam::KvReader::Wanted wanted = RandomWanted(random);
+        SCOPED_TRACE(testing::PrintToString(text));
+        KvReader one(text);
+        KvReader all(text);
+        for (;;) {
+            KvToken expected = all.Next();
+            while (!Wants(wanted, expected)) expected = all.Next();
+            const KvToken got = one.NextWanted(wanted);
+            ASSERT_EQ(got.begin, expected.begin);
+            ASSERT_EQ(got.end, expected.end);
+            ASSERT_EQ(got.role, expected.role);
+            ASSERT_EQ(got.kind, expected.kind);
+            ASSERT_EQ(got.depth, expected.depth);
+            ASSERT_EQ(Show(one.Before()), Show(all.Before())) << "before " << got.begin;
+            ASSERT_EQ(Show(one.State()), Show(all.State())) << "after " << got.begin;
+            if (got.kind == KvTokenKind::kEnd) break;
+        }
+    }
+}
+
+// The plain stepper built for SSE2 and the one built for AVX2 stop in the same
+// state, one the token-by-token reading passes through, with no wanted token
+// stepped over; the SSE2 one runs everywhere, so it is checked here even where the
+// reader picks the other.
+TEST(KvReader, BothPlainSteppersStopWhereTheReadingStands) {
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("pclmul");
+    if (!avx2) std::printf("this processor runs the SSE2 stepper only\n");
+    std::mt19937 random(29);
+    int stepped = 0;  // starts from which a stepper went on past at least one token
+    for (int n = 0; n < 400; ++n) {
+        const std::string text = PlainText(random);
+        SCOPED_TRACE(testing::PrintToString(text));
+        // Every state the token-by-token reading stands in, and the token after it.
+        std::vector<steam::KvReaderState> states;
+        std::vector<KvToken> tokens;
+        KvReader reader(text);
+        for (;;) {
+            states.push_back(reader.State());
+            tokens.push_back(reader.Next());
+            if (tokens.back().kind == KvTokenKind::kEnd) break;
+        }
+        for (std::size_t k = 0; k < states.size(); k += 1 + n % 3) {
+            const steam::KvReader::Wanted wanted = RandomWanted(random);
+            steam::KvReaderState sse2 = states[k];
+            steam::plain::StepSse2(text.data(), reader.ContentEnd(), wanted, &sse2);
+            if (avx2) {
+                steam::KvReaderState avx = states[k];
+                steam::plain::StepAvx2(text.data(), reader.ContentEnd(), wanted, &avx);
+                ASSERT_EQ(Show(avx), Show(sse2)) << "from " << Show(states[k]);
+            }
+            std::size_t j = k;
+            while (j < states.size() && !(states[j] == sse2)) {
+                ASSERT_FALSE(Wants(wanted, tokens[j]))
+                    << "stepped over the wanted token at " << tokens[j].begin << " from "
+                    << Show(states[k]);
+                ++j;
+            }
+            ASSERT_LT(j, states.size()) << "stopped where the reading never stands: " << Show(sse2)
+                                        << " from " << Show(states[k]);
+            if (j > k) ++stepped;
+        }
+    }
+    EXPECT_GT(stepped, 10000) << "the texts hardly ever let a stepper go on";
 }
 
 TEST(OnWindows, TruthTable) {
