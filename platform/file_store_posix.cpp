@@ -108,6 +108,7 @@ WriteResult ReplaceWholeFile(const Path& path, const std::vector<std::string_vie
 bool SetArchiveOnly(const Path& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
+    if (st.st_mode & S_IWUSR) return true;  // already so: the file is not touched
     return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 

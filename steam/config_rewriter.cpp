@@ -176,7 +176,11 @@ class Planner {
         const bool path = !pathFailed_ && !steamClosed_;
         wanted.maxKeyDepth = path && level_ <= kSteamDepth ? kSteamDepth : -1;
         wanted.keyLength = kCmKey.size();
-        if (!x_.pattern.empty()) wanted.minKeyLength = x_.pattern.size();
+        if (!x_.pattern.empty()) {
+            // A host key holds the pattern, and so its last byte.
+            wanted.minKeyLength = x_.pattern.size();
+            wanted.longKeyHolds = x_.pattern.back();
+        }
         wanted.maxCloseDepth = path ? kSteamDepth : -1;
         if (removing_ && removed_.key.depth > wanted.maxCloseDepth) {
             wanted.maxCloseDepth = removed_.key.depth;
@@ -521,68 +525,82 @@ bool ExpectedFor(std::string_view text, const Edit& e, const std::vector<KvToken
     return false;
 }
 
-// Whether edit e is made within a stretch of the old text that ends at to; at the
-// content's end, an insertion there is too.
-bool Within(const Edit& e, std::size_t to, bool toTheEnd) {
-    return e.begin < to || (toTheEnd && e.begin == to);
-}
+// A stretch of the new text: the old text from from to to (old positions) with the
+// edits that start in it made, built when the check reads past the last one. Edits
+// before firstEdit end before from.
+struct Stretch {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t firstEdit = 0;
+    bool whole = false;  // it runs to the new text's end
+    bool built = false;
+    std::string text;
+};
 
-// The new text from the old text's position from, which lies before edits[k], up
-// to the old position to, with the edits k.. within made. Edits start and end inside
-// the content, so the new text's own tail is the old one's.
-std::string NewStretch(std::string_view oldText, const std::vector<Edit>& edits, std::size_t k,
-                       std::size_t from, std::size_t to, bool toTheEnd) {
-    std::string stretch;
-    std::size_t copied = from;
-    for (; k < edits.size() && Within(edits[k], to, toTheEnd); ++k) {
-        stretch.append(oldText.data() + copied, edits[k].begin - copied).append(edits[k].text);
-        copied = edits[k].end;
+// Builds the stretch from the old position from, which lies before edits[k], to
+// reach bytes past the end of edits[k] or further, to the end of every edit that
+// starts before its end; at the content's end, an insertion there is made too.
+void Build(std::string_view oldText, std::size_t oldEnd, const std::vector<Edit>& edits,
+           std::size_t k, std::size_t from, std::size_t reach, Stretch* s) {
+    std::size_t to = std::min(oldEnd, edits[k].end + reach);
+    std::size_t last = k;
+    for (; last < edits.size() && edits[last].begin < to; ++last) {
+        to = std::max(to, edits[last].end);
     }
-    return stretch.append(oldText.data() + copied, to - copied);
+    s->whole = to == oldEnd;
+    if (s->whole) last = edits.size();
+    s->from = from;
+    s->to = to;
+    s->firstEdit = k;
+    s->built = true;
+    s->text.clear();
+    std::size_t copied = from;
+    for (std::size_t j = k; j < last; ++j) {
+        s->text.append(oldText.data() + copied, edits[j].begin - copied).append(edits[j].text);
+        copied = edits[j].end;
+    }
+    s->text.append(oldText.data() + copied, to - copied);
 }
 
 enum class Verdict { kSame, kDifferent, kReadFurther };
 
 // Reads the new text again beside the old and compares them token by token, from
-// where edits[k]'s reading stood, in step; the new text is built from there up to
-// reach bytes past the last edit it takes in. Where both readings stand on the same
-// copied token in the same state, the bytes up to the next edit are the same in
-// both, and so are their tokens: *next is the edit to go on with there. A token of
-// the new text that may run on past the stretch asks for a longer one.
+// where edits[k]'s reading stood, in step, as far as the stretch goes. Where both
+// readings stand on the same copied token in the same state, the bytes up to the
+// next edit are the same in both, and so are their tokens: *next is the edit to go
+// on with there. A token of the new text that may run on past the stretch asks for
+// a longer one. moved[j] is how far the edits before edits[j] move the old text.
 Verdict CheckFrom(std::string_view oldText, const KvReader& oldReading,
-                  const std::vector<Edit>& edits, std::size_t k, std::size_t reach, const Intent& x,
+                  const std::vector<Edit>& edits, const std::vector<std::ptrdiff_t>& moved,
+                  std::size_t k, std::size_t from, const Stretch& stretch, const Intent& x,
                   std::size_t* next) {
     const std::size_t oldEnd = oldReading.ContentEnd();
     const std::size_t begin = oldReading.ContentBegin();
     const KvReaderState& start = edits[k].before;
-    // Added closes and the trailing bytes stand where the state says they start.
-    std::size_t from = start.pos;
-    if (start.expect >= KvReaderState::Expect::kClosing) from = std::min(from, start.trailing);
-    std::size_t to = std::min(oldEnd, edits[k].end + reach);
-    for (std::size_t j = k; j < edits.size() && edits[j].begin < to; ++j) {
-        to = std::max(to, edits[j].end);
-    }
-    const bool whole = to == oldEnd;  // the stretch runs to the new text's end
-    const std::string stretch = NewStretch(oldText, edits, k, from, to, whole);
-    const std::string_view newText = stretch;
-    const std::size_t newEnd = stretch.size();
+    const std::string_view newText = stretch.text;
+    const std::size_t newEnd = newText.size();
+    // New positions: old ones moved by the edits before; the stretch's 0 is base.
+    const std::ptrdiff_t base =
+        static_cast<std::ptrdiff_t>(stretch.from) + moved[stretch.firstEdit];
+    auto local = [&](std::size_t old, std::size_t edit) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old) + moved[edit] - base);
+    };
 
     // The token before where the readings start must end there in the new text too.
-    if (start.pos > begin && !Separates(oldText[start.pos - 1]) && start.pos - from < newEnd &&
-        !Separates(newText[start.pos - from])) {
+    const std::size_t at = local(start.pos, k);
+    if (start.pos > begin && !Separates(oldText[start.pos - 1]) && at < newEnd &&
+        !Separates(newText[at])) {
         return Verdict::kDifferent;
     }
     KvReaderState shifted = start;
-    shifted.pos -= from;
-    shifted.trailing = start.trailing >= from ? start.trailing - from : 0;
+    shifted.pos = at;
+    shifted.trailing = start.trailing >= from ? local(start.trailing, k) : 0;
     KvReader a(oldText, start, oldEnd, begin);
     KvReader b(newText, shifted, newEnd, 0);
-    // Old positions go to new ones by delta; the stretch's 0 is the old from.
-    std::ptrdiff_t delta = 0;
     auto readNew = [&](KvToken* u) {
         *u = b.Next();
-        return whole || (u->end < newEnd && u->kind != KvTokenKind::kEnd &&
-                         u->kind != KvTokenKind::kTrailing && !u->Added());
+        return stretch.whole || (u->end < newEnd && u->kind != KvTokenKind::kEnd &&
+                                 u->kind != KvTokenKind::kTrailing && !u->Added());
     };
 
     std::vector<KvToken> old;
@@ -609,14 +627,10 @@ Verdict CheckFrom(std::string_view oldText, const KvReader& oldReading,
                 if (!readNew(&u)) return Verdict::kReadFurther;
                 if (!Holds(newText, u, want)) return Verdict::kDifferent;
             }
-            delta += static_cast<std::ptrdiff_t>(e.text.size()) -
-                     static_cast<std::ptrdiff_t>(e.end - e.begin);
             ++k;
         }
         if (!readNew(&u)) return Verdict::kReadFurther;
-        if (!SameToken(oldText, t, newText, u) ||
-            u.begin + from !=
-                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(t.begin) + delta)) {
+        if (!SameToken(oldText, t, newText, u) || u.begin != local(t.begin, k)) {
             return Verdict::kDifferent;
         }
         if (t.kind == KvTokenKind::kEnd) {
@@ -639,20 +653,35 @@ Verdict CheckFrom(std::string_view oldText, const KvReader& oldReading,
     }
 }
 
-// The check of all edits: a stretch too short for a reading is built again four
-// times as long, so that the bytes read stay in proportion to the text's size.
+// The check of all edits. The new text is built in stretches, each reused by the
+// readings that start in it; one too short for a reading is built again four times
+// as long, so that the bytes built stay in proportion to the text's size.
 bool CheckEdits(std::string_view oldText, const KvReader& oldReading,
                 const std::vector<Edit>& edits, const Intent& x) {
-    constexpr std::size_t kFirstReach = 256;
+    constexpr std::size_t kFirstReach = 4096;
+    std::vector<std::ptrdiff_t> moved(edits.size() + 1, 0);
+    for (std::size_t j = 0; j < edits.size(); ++j) {
+        moved[j + 1] = moved[j] + static_cast<std::ptrdiff_t>(edits[j].text.size()) -
+                       static_cast<std::ptrdiff_t>(edits[j].end - edits[j].begin);
+    }
+    Stretch stretch;
     std::size_t k = 0;
     std::size_t reach = kFirstReach;
     while (k < edits.size()) {
+        const KvReaderState& start = edits[k].before;
+        // Added closes and the trailing bytes stand where the state says they start.
+        std::size_t from = start.pos;
+        if (start.expect >= KvReaderState::Expect::kClosing) from = std::min(from, start.trailing);
+        if (!stretch.built || k < stretch.firstEdit || from < stretch.from || from >= stretch.to) {
+            Build(oldText, oldReading.ContentEnd(), edits, k, from, reach, &stretch);
+        }
         std::size_t next = k;
-        switch (CheckFrom(oldText, oldReading, edits, k, reach, x, &next)) {
+        switch (CheckFrom(oldText, oldReading, edits, moved, k, from, stretch, x, &next)) {
             case Verdict::kDifferent:
                 return false;
             case Verdict::kReadFurther:
                 reach *= 4;
+                Build(oldText, oldReading.ContentEnd(), edits, k, from, reach, &stretch);
                 break;
             case Verdict::kSame:
                 k = next;

@@ -308,7 +308,9 @@ KvToken KvReader::NextWanted(const Wanted& wanted) {
                 const std::size_t length = t.end - t.begin;  // quotes included
                 const std::size_t text = t.kind == KvTokenKind::kQuoted ? length - 2 : length;
                 want = t.depth <= wanted.maxKeyDepth || text == wanted.keyLength ||
-                       text >= wanted.minKeyLength;
+                       (text >= wanted.minKeyLength &&
+                        (wanted.longKeyHolds == 0 ||
+                         t.Text(bytes_).find(wanted.longKeyHolds) != std::string_view::npos));
                 break;
             }
             case KvRole::kClose:

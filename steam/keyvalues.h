@@ -106,11 +106,14 @@ class KvReader {
     KvToken Next();
 
     // What NextWanted stops at: keys at most maxKeyDepth deep or of the lengths
-    // given, closes at most maxCloseDepth deep, trailing bytes and the end.
+    // given, closes at most maxCloseDepth deep, trailing bytes and the end. Lengths
+    // are those of a key's text (within its quotes); kNoLength asks for none.
+    static constexpr std::size_t kNoLength = static_cast<std::size_t>(-1);
     struct Wanted {
         int maxKeyDepth = -1;
-        std::size_t keyLength = 0;  // keys of exactly this length (0: none)
-        std::size_t minKeyLength = static_cast<std::size_t>(-1);  // and of at least this
+        std::size_t keyLength = kNoLength;     // keys of exactly this length
+        std::size_t minKeyLength = kNoLength;  // keys of at least this length...
+        char longKeyHolds = 0;                 // ...that hold this byte (0: any)
         int maxCloseDepth = -1;
     };
     // The next token that wanted asks for: the same as calling Next until one comes,

@@ -22,7 +22,7 @@ void StepSse2(const char* text, std::size_t n, const KvReader::Wanted& wanted,
 void StepAvx2(const char* text, std::size_t n, const KvReader::Wanted& wanted,
               KvReaderState* state);
 
-// StepAvx2 where the processor has AVX2 (with BMI1 and carry-less multiplication),
+// StepAvx2 where the processor has AVX2 (with BMI1, POPCNT and carry-less multiplication),
 // else StepSse2.
 Stepper ChosenStepper();
 

@@ -1,4 +1,4 @@
-// The plain stepper for processors with AVX2, BMI1 and carry-less multiplication
+// The plain stepper for processors with AVX2, BMI1, POPCNT and carry-less multiplication
 // (built with those instructions; called only where the processor has them):
 // thirty-two bytes at a time, and the running parity of a mask in one instruction.
 #include <immintrin.h>
@@ -15,7 +15,7 @@ struct Avx2 {
                << shift;
     }
 
-    static BlockMasks Masks(const char* block) {
+    static BlockMasks Masks(const char* block, char heldByte) {
         const __m256i quote = _mm256_set1_epi8('"');
         const __m256i backslash = _mm256_set1_epi8('\\');
         const __m256i open = _mm256_set1_epi8('{');
@@ -23,22 +23,35 @@ struct Avx2 {
         const __m256i space = _mm256_set1_epi8(' ');
         const __m256i tab = _mm256_set1_epi8('\t');
         const __m256i four = _mm256_set1_epi8(4);
-        BlockMasks m{0, 0, 0, 0, 0};
+        const __m256i held = _mm256_set1_epi8(heldByte);
+        BlockMasks m{0, 0, 0, 0, 0, 0};
+        __m256i backslashes[2];
         for (int k = 0; k < 2; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * k));
             const __m256i control = _mm256_sub_epi8(v, tab);  // TAB to CR become 0 to 4
             const __m256i blank =
                 _mm256_or_si256(_mm256_cmpeq_epi8(v, space),
                                 _mm256_cmpeq_epi8(_mm256_min_epu8(control, four), control));
+            const __m256i quotes = _mm256_cmpeq_epi8(v, quote);
             const __m256i opens = _mm256_cmpeq_epi8(v, open);
-            m.quote |= Bits(_mm256_cmpeq_epi8(v, quote), 32 * k);
-            m.backslash |= Bits(_mm256_cmpeq_epi8(v, backslash), 32 * k);
-            m.brace |= Bits(_mm256_or_si256(opens, _mm256_cmpeq_epi8(v, close)), 32 * k);
+            const __m256i braces = _mm256_or_si256(opens, _mm256_cmpeq_epi8(v, close));
+            m.quote |= Bits(quotes, 32 * k);
+            m.brace |= Bits(braces, 32 * k);
             m.open |= Bits(opens, 32 * k);
-            m.blank |= Bits(blank, 32 * k);
+            m.held |= Bits(_mm256_cmpeq_epi8(v, held), 32 * k);
+            m.other |= Bits(_mm256_or_si256(_mm256_or_si256(blank, quotes), braces), 32 * k);
+            backslashes[k] = _mm256_cmpeq_epi8(v, backslash);
+        }
+        m.other = ~m.other;
+        // Backslashes are rare: their mask is made only for a block that has one.
+        const __m256i any = _mm256_or_si256(backslashes[0], backslashes[1]);
+        if (!_mm256_testz_si256(any, any)) {
+            m.backslash = Bits(backslashes[0], 0) | Bits(backslashes[1], 32);
         }
         return m;
     }
+
+    static int Popcount(std::uint64_t x) { return __builtin_popcountll(x); }
 
     // Bit i set where an odd number of bits at or below i are set in x: x times a
     // word of ones, carry-less.

@@ -513,17 +513,21 @@ steam::KvReader::Wanted RandomWanted(std::mt19937& random) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     steam::KvReader::Wanted wanted;
     wanted.maxKeyDepth = pick(6) - 1;
-    wanted.keyLength = pick(2) ? 2 : 0;
-    wanted.minKeyLength = pick(3) == 0 ? static_cast<std::size_t>(-1) : pick(2) ? 21 : 5;
+    wanted.keyLength = pick(4) == 0 ? KvReader::kNoLength : pick(3) == 0 ? 0 : 2;
+    wanted.minKeyLength = pick(3) == 0 ? KvReader::kNoLength : pick(2) ? 21 : 5;
+    wanted.longKeyHolds = pick(3) == 0 ? 0 : pick(2) ? ':' : 'x';
     wanted.maxCloseDepth = pick(6) - 1;
     return wanted;
 }
 
-bool Wants(const steam::KvReader::Wanted& w, const KvToken& t) {
+bool Wants(std::string_view bytes, const steam::KvReader::Wanted& w, const KvToken& t) {
     switch (t.role) {
         case KvRole::kKey: {
             const std::size_t length = t.end - t.begin - (t.kind == KvTokenKind::kQuoted ? 2 : 0);
-            return t.depth <= w.maxKeyDepth || length == w.keyLength || length >= w.minKeyLength;
+            const std::string_view text(t.Text(bytes));
+            return t.depth <= w.maxKeyDepth || length == w.keyLength ||
+                   (length >= w.minKeyLength &&
+                    (w.longKeyHolds == 0 || text.find(w.longKeyHolds) != std::string_view::npos));
         }
         case KvRole::kClose:
             return t.depth <= w.maxCloseDepth;
@@ -557,7 +561,7 @@ TEST(KvReader, NextWantedGivesWhatNextGives) {
         KvReader all(text);
         for (;;) {
             KvToken expected = all.Next();
-            while (!Wants(wanted, expected)) expected = all.Next();
+            while (!Wants(text, wanted, expected)) expected = all.Next();
             const KvToken got = one.NextWanted(wanted);
             ASSERT_EQ(got.begin, expected.begin);
             ASSERT_EQ(got.end, expected.end);
@@ -577,7 +581,7 @@ TEST(KvReader, NextWantedGivesWhatNextGives) {
 // reader picks the other.
 TEST(KvReader, BothPlainSteppersStopWhereTheReadingStands) {
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                      __builtin_cpu_supports("pclmul");
+                      __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
     if (!avx2) std::printf("this processor runs the SSE2 stepper only\n");
     std::mt19937 random(29);
     int stepped = 0;  // starts from which a stepper went on past at least one token
@@ -604,7 +608,7 @@ TEST(KvReader, BothPlainSteppersStopWhereTheReadingStands) {
             }
             std::size_t j = k;
             while (j < states.size() && !(states[j] == sse2)) {
-                ASSERT_FALSE(Wants(wanted, tokens[j]))
+                ASSERT_FALSE(Wants(text, wanted, tokens[j]))
                     << "stepped over the wanted token at " << tokens[j].begin << " from "
                     << Show(states[k]);
                 ++j;
