@@ -62,6 +62,7 @@ WriteResult ReplaceWholeFile(const Path& path, std::string_view bytes);
 WriteResult ReplaceWholeFile(const Path& path, const std::vector<std::string_view>& pieces);
 
 // Sets the file's attributes to archive only (clears read-only, hidden, system).
+// A file that is so already is not touched.
 bool SetArchiveOnly(const Path& path);
 
 // True for the errors another program causes by holding a file for a moment (a

@@ -180,6 +180,8 @@ WriteResult ReplaceWholeFile(const Path& path, const std::vector<std::string_vie
 }
 
 bool SetArchiveOnly(const Path& path) {
+    // A file that has the archive attribute alone is not touched.
+    if (calls.GetFileAttributesW(path.c_str()) == FILE_ATTRIBUTE_ARCHIVE) return true;
     return calls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
