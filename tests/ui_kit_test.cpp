@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -931,6 +932,112 @@ TEST(KitFont, ScalesWithDpi) {
         GetObjectW(ui::detail::ResourcesOf(kit).Font(dpi), sizeof(lf), &lf);
         EXPECT_EQ(lf.lfHeight, -MulDiv(12, dpi, 96)) << dpi;
     }
+}
+
+// A host window with the start button on it, made with kit.
+struct WindowWithButton {
+    explicit WindowWithButton(ui::Kit& kit) : window(kit) {}
+    bool Create() {
+        ui::ControlSetup setup;
+        setup.x96 = 8;
+        setup.y96 = 253;
+        setup.width96 = 72;
+        setup.height96 = 24;
+        setup.text = kStartCaption;
+        return window.Create("Varnock", 266, 318) && button.Create(window, setup);
+    }
+    HFONT ButtonFont() const {
+        return reinterpret_cast<HFONT>(SendMessageW(button.Handle(), WM_GETFONT, 0, 0));
+    }
+
+    ui::Window window;
+    ui::Button button;
+};
+
+// The em height a font was made with, in pixels (negative: an em, not a cell).
+LONG FontHeight(HFONT font) {
+    LOGFONTW lf{};
+    return GetObjectW(font, sizeof(lf), &lf) ? lf.lfHeight : 0;
+}
+
+bool ClassRegistered(const wchar_t* name) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    return GetClassInfoExW(GetModuleHandleW(nullptr), name, &wc) != FALSE;
+}
+
+// Nothing of a kit outlives it, so nothing needs resetting: once the first kit
+// and its window have ended, their fonts and classes are gone, and a second kit
+// with another font size makes windows that draw in its own font.
+TEST(KitLifetime, ASecondKitAfterTheFirstStartsAfresh) {
+    HFONT firstFont = nullptr;
+    {
+        ui::Kit first(kYaHei, 12);
+        ASSERT_TRUE(first.Ready());
+        WindowWithButton w(first);
+        ASSERT_TRUE(w.Create());
+        firstFont = w.ButtonFont();
+        EXPECT_EQ(FontHeight(firstFont), -ScaleFor(w.window, 12));
+    }
+    EXPECT_EQ(GetObjectType(firstFont), 0u) << "the first kit's font went with it";
+    for (const wchar_t* name :
+         {ui::detail::kHostClass, ui::detail::kMsgBoxClass, ui::detail::kLabelClass}) {
+        EXPECT_FALSE(ClassRegistered(name)) << wintext::Narrow(name);
+    }
+
+    ui::Kit second(kYaHei, 20);
+    ASSERT_TRUE(second.Ready());
+    WindowWithButton w(second);
+    ASSERT_TRUE(w.Create());
+    EXPECT_EQ(FontHeight(w.ButtonFont()), -ScaleFor(w.window, 20));
+    EXPECT_EQ(w.ButtonFont(),
+              ui::detail::ResourcesOf(second).Font(ui::detail::DpiForWindow(w.window.Handle())));
+}
+
+// A control cannot outlive its kit's fonts: a kit that ends first ends the
+// windows still made with it, with their controls, and a window object left
+// behind makes no new window.
+TEST(KitLifetime, AKitThatEndsFirstEndsItsWindows) {
+    auto kit = std::make_unique<ui::Kit>(kYaHei, 12);
+    WindowWithButton w(*kit);
+    ASSERT_TRUE(w.Create());
+    const HWND host = w.window.Handle();
+    const HWND control = w.button.Handle();
+    const HFONT font = w.ButtonFont();
+    kit.reset();
+    EXPECT_FALSE(IsWindow(host));
+    EXPECT_FALSE(IsWindow(control));
+    EXPECT_EQ(w.window.Handle(), nullptr);
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_FALSE(w.window.Create("Varnock", 266, 318));
+    // Its classes went with it: the next kit registers them again.
+    const ui::Kit next(kYaHei, 12);
+    EXPECT_TRUE(next.Ready());
+}
+
+// What the program does as it ends after starting Steam: the shown window is
+// left to the end of the process, then the kit ends. The window's controls are
+// still drawn in the kit's font until the process ends. In a child process, as
+// the classes of a kit whose window is left stay registered to the end.
+TEST(KitLifetimeDeathTest, AWindowLeftToTheProcessEndKeepsTheKitsFonts) {
+    EXPECT_EXIT(
+        {
+            HWND control = nullptr;
+            HFONT font = nullptr;
+            {
+                ui::Kit kit(kYaHei, 12);
+                WindowWithButton w(kit);
+                if (!w.Create()) std::exit(2);
+                w.window.Show(ui::Window::Animation::kNone);
+                control = w.button.Handle();
+                font = w.ButtonFont();
+                w.window.LeaveToProcessEnd();
+            }
+            const bool kept = IsWindow(control) && GetObjectType(font) == OBJ_FONT &&
+                              ClassRegistered(ui::detail::kHostClass);
+            std::exit(kept ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

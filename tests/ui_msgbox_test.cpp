@@ -68,6 +68,8 @@ struct Probe {
     bool ownerEnabled = true;
     bool focusOnButton = false;
     RECT boxRect{}, textRect{}, ownerRect{};
+    int dpi = 0;              // the box's
+    LONG textFontHeight = 0;  // of the font the text is drawn in (lfHeight)
 };
 
 Probe* g_probe = nullptr;
@@ -96,8 +98,14 @@ void CALLBACK ProbeTimer(HWND, UINT, UINT_PTR id, DWORD) {
     GetWindowRect(box, &p.boxRect);
     GetWindowRect(text, &p.textRect);
     if (p.owner) GetWindowRect(p.owner, &p.ownerRect);
+    LOGFONTW font{};
+    if (GetObjectW(reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)), sizeof(font),
+                   &font)) {
+        p.textFontHeight = font.lfHeight;
+    }
 
     const int dpi = ui::detail::DpiForWindow(box);
+    p.dpi = dpi;
     RECT client;
     GetClientRect(box, &client);
     switch (p.action) {
@@ -526,6 +534,28 @@ TEST_F(MsgBoxTest, ClickHandlerMayShowABoxAndWait) {
     EXPECT_TRUE(probe.seen);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(finished);
+}
+
+// The box draws in the font of the kit it is made with: its owner's, or the one
+// given for a box without an owner. Each kit of its own font size, one after the
+// other.
+TEST(MsgBoxKit, TheBoxDrawsInItsKitsFont) {
+    for (const int size : {12, 20}) {
+        ui::Kit kit(kYaHei, size);
+        ui::Window window(kit);
+        ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));
+        window.Show(ui::Window::Animation::kNone);
+        Probe owned, ownerless;
+        owned.owner = ownerless.owner = window.Handle();
+        ASSERT_EQ(ShowProbed(owned, window, kNoRegion, "", 0), 0);
+        ASSERT_EQ(ShowProbed(ownerless, kit, kNoRegion, "", 0), 0);
+        for (const Probe* probe : {&owned, &ownerless}) {
+            ASSERT_TRUE(probe->seen) << size;
+            EXPECT_EQ(probe->textFontHeight, -MulDiv(size, probe->dpi, 96)) << size;
+        }
+        EXPECT_EQ(owned.boxOwner, window.Handle());
+        EXPECT_EQ(ownerless.boxOwner, nullptr);
+    }
 }
 
 }  // namespace
