@@ -33,11 +33,13 @@ constexpr unsigned kRoundSlackMs = 2000;
 // What the run needs from around it, without a window.
 class ShortcutHost : public steam::StartWorkflowHost {
   public:
-    ShortcutHost(std::optional<steam::Region> region, GbkText options, IniDocument& settings)
+    // Its messages are boxes of kit's, without an owner.
+    ShortcutHost(ui::Kit& kit, std::optional<steam::Region> region, GbkText options,
+                 IniDocument& settings)
         : region_(std::move(region)),
           options_(std::move(options)),
           settings_(settings),
-          notifier_(nullptr) {}
+          notifier_(kit) {}
 
     std::optional<steam::Region> SelectedRegion() override { return region_; }
     // A shortcut's region is pinned as named, without a latency round.
@@ -69,9 +71,9 @@ GbkText ProgramName() {
 }
 
 // The usage text asked for, or after a usage error (its style then the error's).
-int ShowUsage(const GbkText& problem, const steam::RegionCatalogue& catalogue, const char* title,
-              int code) {
-    ui::MsgBox(nullptr, steam::UsageText(problem, catalogue, ProgramName()), title,
+int ShowUsage(ui::Kit& kit, const GbkText& problem, const steam::RegionCatalogue& catalogue,
+              const char* title, int code) {
+    ui::MsgBox(kit, steam::UsageText(problem, catalogue, ProgramName()), title,
                code == steam::kExitUsageError ? steam::kStyleError : steam::kStyleInformation);
     return code;
 }
@@ -124,7 +126,7 @@ std::vector<std::wstring> CommandLineArguments() {
     return arguments;
 }
 
-int RunCommandLine(const std::vector<std::wstring>& arguments) {
+int RunCommandLine(ui::Kit& kit, const std::vector<std::wstring>& arguments) {
     // The settings document holds the whole file, so saving keeps its other keys;
     // its [Server] and [Host] sections mend or extend the region list.
     IniDocument settings;
@@ -137,7 +139,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
     for (const std::wstring& argument : arguments) {
         GbkText text;
         if (!wintext::NarrowExactly(argument, &text)) {
-            return ShowUsage(texts::kUnusableCharacter, catalogue, texts::kUsageErrorTitle,
+            return ShowUsage(kit, texts::kUnusableCharacter, catalogue, texts::kUsageErrorTitle,
                              steam::kExitUsageError);
         }
         args.push_back(std::move(text));
@@ -148,9 +150,9 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
         case steam::CommandLineKind::kWindow:
             return steam::kExitRunFailed;  // not reached: the caller had arguments
         case steam::CommandLineKind::kHelp:
-            return ShowUsage(GbkText(), catalogue, texts::kUsageTitle, steam::kExitStarted);
+            return ShowUsage(kit, GbkText(), catalogue, texts::kUsageTitle, steam::kExitStarted);
         case steam::CommandLineKind::kUsageError:
-            return ShowUsage(request.problem, catalogue, texts::kUsageErrorTitle,
+            return ShowUsage(kit, request.problem, catalogue, texts::kUsageErrorTitle,
                              steam::kExitUsageError);
         case steam::CommandLineKind::kRun:
             break;
@@ -166,7 +168,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
             // Nothing changes unless some region answered: not even Steam is stopped.
             const std::optional<std::size_t> fastest = MeasureFastestRegion(catalogue);
             if (!fastest) {
-                ui::MsgBox(nullptr, texts::kNoRegionAnswered, texts::kMeasureFailedTitle,
+                ui::MsgBox(kit, texts::kNoRegionAnswered, texts::kMeasureFailedTitle,
                            steam::kStyleWarning);
                 return steam::kExitRunFailed;
             }
@@ -178,7 +180,7 @@ int RunCommandLine(const std::vector<std::wstring>& arguments) {
             break;
     }
 
-    ShortcutHost host(std::move(region), request.options.value_or(saved), settings);
+    ShortcutHost host(kit, std::move(region), request.options.value_or(saved), settings);
     steam::WinSteamSystem system(ui::WaitDispatching, ui::DispatchPendingMessages);
     steam::StartRunner runner;
     const steam::RunOutcome outcome = runner.Run(host, system, kind);

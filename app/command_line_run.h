@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/kit.h"
+
 namespace app {
 
 // The arguments after the program's own name, as Windows splits them.
@@ -14,8 +16,8 @@ std::vector<std::wstring> CommandLineArguments();
 
 // Runs the arguments (not empty) and gives the exit code: 0 when Steam was started
 // (the process ends inside the run then), 1 when the run stopped at a failure
-// after its message, 2 for a usage error after its box. Message boxes have no
-// owner; the main window never shows.
-int RunCommandLine(const std::vector<std::wstring>& arguments);
+// after its message, 2 for a usage error after its box. Message boxes are made
+// with kit and have no owner; the main window never shows.
+int RunCommandLine(ui::Kit& kit, const std::vector<std::wstring>& arguments);
 
 }  // namespace app

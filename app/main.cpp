@@ -41,12 +41,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::vector<std::wstring> arguments = app::CommandLineArguments();
     if (!arguments.empty()) {
         // Its messages are our own boxes, which need the kit's window classes.
-        if (!ui::InitKit()) EndWithoutWindow(nullptr);
-        return app::RunCommandLine(arguments);
+        ui::Kit kit;
+        if (!kit.Ready()) EndWithoutWindow(nullptr);
+        return app::RunCommandLine(kit, arguments);
     }
     // Ends with the process: End does not return.
     app::Program program;
-    if (!ui::InitKit() || !program.Start()) EndWithoutWindow(&program);
+    if (!program.Start()) EndWithoutWindow(&program);
     program.Run();
     program.End(0);
 }

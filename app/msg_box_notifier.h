@@ -2,27 +2,26 @@
 // program that is the UI layer's own message box.
 #pragma once
 
-#include <windows.h>
-
-#include <functional>
-#include <utility>
-
 #include "steam/notifier.h"
 #include "ui/kit.h"
 
 namespace app {
 
-// Shows each message in ui::MsgBox, owned by the window that owner gives at the
-// time (none: no owner).
+// Shows each message in ui::MsgBox: owned by the window (without an owner while
+// the window has no system window), or, made with a kit alone, without one. The
+// window or the kit outlives the notifier.
 class MsgBoxNotifier : public steam::Notifier {
   public:
-    explicit MsgBoxNotifier(std::function<HWND()> owner) : owner_(std::move(owner)) {}
+    explicit MsgBoxNotifier(ui::Window& owner) : owner_(&owner) {}
+    explicit MsgBoxNotifier(ui::Kit& kit) : kit_(&kit) {}
     int Show(const GbkText& text, const GbkText& title, unsigned style) override {
-        return ui::MsgBox(owner_ ? owner_() : nullptr, text, title, style);
+        return owner_ ? ui::MsgBox(*owner_, text, title, style)
+                      : ui::MsgBox(*kit_, text, title, style);
     }
 
   private:
-    std::function<HWND()> owner_;
+    ui::Window* owner_ = nullptr;
+    ui::Kit* kit_ = nullptr;
 };
 
 }  // namespace app

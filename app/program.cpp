@@ -9,9 +9,12 @@ namespace app {
 
 struct Program::Parts {
     Parts()
-        : notifier([this] { return window.Host().Handle(); }),
+        : window(kit),
+          notifier(window.Host()),
           system(ui::WaitDispatching, ui::DispatchPendingMessages) {}
 
+    // First, so that it ends last: the window's classes and fonts.
+    ui::Kit kit;
     ui::MainWindow window;
     MsgBoxNotifier notifier;
     steam::WinSteamSystem system;
@@ -23,6 +26,7 @@ Program::Program() : parts_(std::make_unique<Parts>()) {}
 Program::~Program() = default;
 
 bool Program::Start() {
+    if (!parts_->kit.Ready()) return false;
     ui::MainWindowHooks hooks;
     hooks.onStart = [this](const ui::EventArgs&) { StartRun(steam::RunKind::kPin); };
     hooks.onUnpin = [this] { StartRun(steam::RunKind::kUnpin); };

@@ -43,8 +43,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         LocalFree(argv);
     }
 
-    ui::InitKit(kYaHei, 12);
-    ui::MainWindow main;
+    ui::Kit kit(kYaHei, 12);
+    ui::MainWindow main(kit);
     ui::ListView& regions = ui::MainWindowTestAccess::RegionList(main);
     ui::EditBox& options = ui::MainWindowTestAccess::LaunchOptionsBox(main);
     // The program's own window; only the start button shows what a run would use.
@@ -52,11 +52,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     hooks.onStart = [&](const ui::EventArgs&) {
         const std::optional<int> row = regions.SelectedRow();
         if (!row) {
-            ui::MsgBox(main.Host().Handle(), kPickFirst, "", steam::kStyleInformation);
+            ui::MsgBox(main.Host(), kPickFirst, "", steam::kStyleInformation);
             return;
         }
         ui::MsgBox(
-            main.Host().Handle(),
+            main.Host(),
             std::string(kChosen) + regions.CellText(*row) + "\r\n" + kOptions + options.Text(), "",
             steam::kStyleInformation);
     };
@@ -72,7 +72,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     main.Show();
     if (showBox) {
         ui::WaitDispatching(400);
-        ui::MsgBox(main.Host().Handle(), kPickFirst, "", steam::kStyleInformation);
+        ui::MsgBox(main.Host(), kPickFirst, "", steam::kStyleInformation);
     }
     ui::RunMessageLoop(main.Host());
     return 0;

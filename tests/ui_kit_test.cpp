@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,7 @@ std::vector<WORD> ProjectVersionParts() {
 // DllGetVersion for both, so the assembly is told by where it lives.) First in
 // the file: once any comctl32 is loaded, Wine hands out that one for every name.
 TEST(Resources, CommonControlsSixAreLoadedThroughTheManifest) {
-    ui::InitKit(kYaHei, 12);
+    const ui::Kit kit(kYaHei, 12);
     HMODULE comctl = sysdll::LoadFromSystem32(L"comctl32.dll");
     ASSERT_NE(comctl, nullptr);
     wchar_t path[MAX_PATH] = {};
@@ -210,13 +211,12 @@ using uitest::ProgramWindow;
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
-
     void SetUp() override { ASSERT_TRUE(program.Build()); }
 
     HWND Host() const { return window.Handle(); }
 
-    ProgramWindow program;
+    ui::Kit kit{kYaHei, 12};
+    ProgramWindow program{kit};
     ui::Window& window = program.window;
     ui::Label& backdrop = program.backdrop;
     ui::ListView& list = program.list;
@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, FadeInNeverBlocksAndEndsFullyOpaque) {
 TEST_F(MainWindowTest, EscapeOnAnyControlClosesTheWindowWhenAsked) {
     for (bool closes : {false, true}) {
         for (int which = 0; which < 3; ++which) {
-            ProgramWindow p;
+            ProgramWindow p(kit);
             ASSERT_TRUE(p.Build());
             ui::Window& w = p.window;
             ui::EditBox& e = p.edit;
@@ -451,10 +451,10 @@ TEST_F(MainWindowTest, LastColumnFillsTheListsWidth) {
 // At start the first row has the keyboard focus (shown, nothing selected); once
 // the current pin is known, its row has it, unless the user moved meanwhile.
 TEST(MainWindowFocus, TheFirstRowThenThePinnedOneHasTheFocus) {
-    ui::InitKit(kYaHei, 12);
+    ui::Kit kit(kYaHei, 12);
     const std::size_t hongKong = 2;  // 香港, the third row
     for (const bool userMoved : {false, true}) {
-        ProgramWindow p;
+        ProgramWindow p(kit);
         p.hooks.readPinnedRegion = [&] { return std::optional<std::size_t>(hongKong); };
         ASSERT_TRUE(p.Build());
         EXPECT_EQ(p.list.FocusedRow(), 0);
@@ -729,10 +729,11 @@ TEST_F(MainWindowTest, HandlerMayDestroyTheWindowItRunsIn) {
 // its icons, and what it receives afterwards gets the default handling, not the
 // freed object's (Escape would otherwise close it).
 TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
+    ui::Kit kit(kYaHei, 12);
     HWND hwnd = nullptr;
     HWND control = nullptr;
     {
-        ui::Window w;
+        ui::Window w(kit);
         ASSERT_TRUE(w.Create("Varnock", 266, 318));
         ui::Button b;
         ui::ControlSetup setup;
@@ -829,22 +830,24 @@ TEST(GdiScope, OwnersDeleteOnceAtTheEndOfTheLastOwnersScope) {
 }
 
 TEST(GdiScope, SelectionPutsBackWhatTheDcHeldInNestedScopes) {
+    ui::Kit kit(kYaHei, 12);
+    ui::detail::KitResources& fonts = ui::detail::ResourcesOf(kit);
     ui::gdi::MemoryDc dc(CreateCompatibleDC(nullptr));
     ASSERT_TRUE(dc);
     const HGDIOBJ originalFont = GetCurrentObject(dc.Get(), OBJ_FONT);
     const HGDIOBJ originalPen = GetCurrentObject(dc.Get(), OBJ_PEN);
     const ui::gdi::Pen pen(CreatePen(PS_SOLID, 1, RGB(9, 9, 9)));
     {
-        const ui::gdi::ScopedSelectObject first(dc.Get(), ui::detail::KitFont(96));
+        const ui::gdi::ScopedSelectObject first(dc.Get(), fonts.Font(96));
         const ui::gdi::ScopedSelectObject selectPen(dc.Get(), pen.Get());
         EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_PEN), pen.Get());
         {
-            const ui::gdi::ScopedSelectObject second(dc.Get(), ui::detail::KitFont(192));
-            EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), ui::detail::KitFont(192));
+            const ui::gdi::ScopedSelectObject second(dc.Get(), fonts.Font(192));
+            EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), fonts.Font(192));
             const ui::gdi::ScopedSelectObject nothing(dc.Get(), nullptr);
-            EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), ui::detail::KitFont(192));
+            EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), fonts.Font(192));
         }
-        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), ui::detail::KitFont(96));
+        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), fonts.Font(96));
     }
     EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_FONT), originalFont);
     EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_PEN), originalPen);
@@ -866,37 +869,42 @@ TEST(KitColors, BlendOverMixesByAlpha) {
     }
 }
 
-// InitKit says when the layer cannot make windows. Each case takes one of the
-// layer's class names in this module first thing in a fresh process (a death
-// test's child, whose kit state starts empty), so the kit cannot register it.
-TEST(KitInitDeathTest, ReportsAWindowClassItCouldNotRegister) {
+// A kit says when the layer cannot make windows: each case takes one of the
+// layer's class names in this module first, so the kit cannot register it, and
+// no window can be made with that kit. A kit that failed leaves nothing behind:
+// once the name is free again, the next kit registers every class.
+TEST(KitInit, ReportsAWindowClassItCouldNotRegister) {
     for (const wchar_t* taken :
          {ui::detail::kHostClass, ui::detail::kMsgBoxClass, ui::detail::kLabelClass}) {
-        EXPECT_EXIT(
-            {
-                WNDCLASSEXW wc{};
-                wc.cbSize = sizeof(wc);
-                wc.lpfnWndProc = DefWindowProcW;
-                wc.hInstance = GetModuleHandleW(nullptr);
-                wc.lpszClassName = taken;
-                if (!RegisterClassExW(&wc)) std::exit(2);
-                std::exit(ui::InitKit(kYaHei, 12) ? 0 : 3);
-            },
-            ::testing::ExitedWithCode(3), "")
-            << wintext::Narrow(taken);
+        SCOPED_TRACE(wintext::Narrow(taken));
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = taken;
+        ASSERT_TRUE(RegisterClassExW(&wc));
+        {
+            ui::Kit kit(kYaHei, 12);
+            EXPECT_FALSE(kit.Ready());
+            ui::Window window(kit);
+            EXPECT_FALSE(window.Create("Varnock", 266, 318));
+        }
+        ASSERT_TRUE(UnregisterClassW(taken, GetModuleHandleW(nullptr)));
     }
-    EXPECT_TRUE(ui::InitKit(kYaHei, 12));
+    const ui::Kit kit(kYaHei, 12);
+    EXPECT_TRUE(kit.Ready());
 }
 
 TEST(KitFont, FallsBackToAFaceWithChineseGlyphs) {
-    ui::InitKit(kYaHei, 12);
-    const std::wstring& face = ui::detail::KitFontFace();
+    ui::Kit kit(kYaHei, 12);
+    ui::detail::KitResources& fonts = ui::detail::ResourcesOf(kit);
+    const std::wstring& face = fonts.FontFace();
     ASSERT_FALSE(face.empty());
     EXPECT_TRUE(ui::detail::FontFamilyExists(face));
     EXPECT_FALSE(ui::detail::FontFamilyExists(L"No Such Face Varnock"));
 
     HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, ui::detail::KitFont(96));
+    HGDIOBJ old = SelectObject(dc, fonts.Font(96));
     wchar_t selected[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, selected);
     EXPECT_EQ(face, selected);  // no silent substitution by GDI
@@ -918,12 +926,118 @@ TEST(KitFont, FallsBackToAFaceWithChineseGlyphs) {
 }
 
 TEST(KitFont, ScalesWithDpi) {
-    ui::InitKit(kYaHei, 12);
+    ui::Kit kit(kYaHei, 12);
     for (int dpi : {96, 120, 144, 192}) {
         LOGFONTW lf{};
-        GetObjectW(ui::detail::KitFont(dpi), sizeof(lf), &lf);
+        GetObjectW(ui::detail::ResourcesOf(kit).Font(dpi), sizeof(lf), &lf);
         EXPECT_EQ(lf.lfHeight, -MulDiv(12, dpi, 96)) << dpi;
     }
+}
+
+// A host window with the start button on it, made with kit.
+struct WindowWithButton {
+    explicit WindowWithButton(ui::Kit& kit) : window(kit) {}
+    bool Create() {
+        ui::ControlSetup setup;
+        setup.x96 = 8;
+        setup.y96 = 253;
+        setup.width96 = 72;
+        setup.height96 = 24;
+        setup.text = kStartCaption;
+        return window.Create("Varnock", 266, 318) && button.Create(window, setup);
+    }
+    HFONT ButtonFont() const {
+        return reinterpret_cast<HFONT>(SendMessageW(button.Handle(), WM_GETFONT, 0, 0));
+    }
+
+    ui::Window window;
+    ui::Button button;
+};
+
+// The em height a font was made with, in pixels (negative: an em, not a cell).
+LONG FontHeight(HFONT font) {
+    LOGFONTW lf{};
+    return GetObjectW(font, sizeof(lf), &lf) ? lf.lfHeight : 0;
+}
+
+bool ClassRegistered(const wchar_t* name) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    return GetClassInfoExW(GetModuleHandleW(nullptr), name, &wc) != FALSE;
+}
+
+// Nothing of a kit outlives it, so nothing needs resetting: once the first kit
+// and its window have ended, their fonts and classes are gone, and a second kit
+// with another font size makes windows that draw in its own font.
+TEST(KitLifetime, ASecondKitAfterTheFirstStartsAfresh) {
+    HFONT firstFont = nullptr;
+    {
+        ui::Kit first(kYaHei, 12);
+        ASSERT_TRUE(first.Ready());
+        WindowWithButton w(first);
+        ASSERT_TRUE(w.Create());
+        firstFont = w.ButtonFont();
+        EXPECT_EQ(FontHeight(firstFont), -ScaleFor(w.window, 12));
+    }
+    EXPECT_EQ(GetObjectType(firstFont), 0u) << "the first kit's font went with it";
+    for (const wchar_t* name :
+         {ui::detail::kHostClass, ui::detail::kMsgBoxClass, ui::detail::kLabelClass}) {
+        EXPECT_FALSE(ClassRegistered(name)) << wintext::Narrow(name);
+    }
+
+    ui::Kit second(kYaHei, 20);
+    ASSERT_TRUE(second.Ready());
+    WindowWithButton w(second);
+    ASSERT_TRUE(w.Create());
+    EXPECT_EQ(FontHeight(w.ButtonFont()), -ScaleFor(w.window, 20));
+    EXPECT_EQ(w.ButtonFont(),
+              ui::detail::ResourcesOf(second).Font(ui::detail::DpiForWindow(w.window.Handle())));
+}
+
+// A control cannot outlive its kit's fonts: a kit that ends first ends the
+// windows still made with it, with their controls, and a window object left
+// behind makes no new window.
+TEST(KitLifetime, AKitThatEndsFirstEndsItsWindows) {
+    auto kit = std::make_unique<ui::Kit>(kYaHei, 12);
+    WindowWithButton w(*kit);
+    ASSERT_TRUE(w.Create());
+    const HWND host = w.window.Handle();
+    const HWND control = w.button.Handle();
+    const HFONT font = w.ButtonFont();
+    kit.reset();
+    EXPECT_FALSE(IsWindow(host));
+    EXPECT_FALSE(IsWindow(control));
+    EXPECT_EQ(w.window.Handle(), nullptr);
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_FALSE(w.window.Create("Varnock", 266, 318));
+    // Its classes went with it: the next kit registers them again.
+    const ui::Kit next(kYaHei, 12);
+    EXPECT_TRUE(next.Ready());
+}
+
+// What the program does as it ends after starting Steam: the shown window is
+// left to the end of the process, then the kit ends. The window's controls are
+// still drawn in the kit's font until the process ends. In a child process, as
+// the classes of a kit whose window is left stay registered to the end.
+TEST(KitLifetimeDeathTest, AWindowLeftToTheProcessEndKeepsTheKitsFonts) {
+    EXPECT_EXIT(
+        {
+            HWND control = nullptr;
+            HFONT font = nullptr;
+            {
+                ui::Kit kit(kYaHei, 12);
+                WindowWithButton w(kit);
+                if (!w.Create()) std::exit(2);
+                w.window.Show(ui::Window::Animation::kNone);
+                control = w.button.Handle();
+                font = w.ButtonFont();
+                w.window.LeaveToProcessEnd();
+            }
+            const bool kept = IsWindow(control) && GetObjectType(font) == OBJ_FONT &&
+                              ClassRegistered(ui::detail::kHostClass);
+            std::exit(kept ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ bool WaitUntilMeasured(ui::ListView& list, unsigned ms) {
 
 class LatencyColumnTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     // The built-in plan with the regions' targets replaced by the given endpoints
     // (region index, endpoint); regions without one have nothing to measure.
     static steam::ProbePlan Plan(const std::vector<steam::ProbeTarget>& targets) {
@@ -61,6 +60,7 @@ class LatencyColumnTest : public ::testing::Test {
         return plan;
     }
     probetest::WinsockUser winsock_;
+    ui::Kit kit_{kYaHei, 12};
 };
 
 TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
@@ -69,7 +69,7 @@ TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
     probetest::TestServer slow({{400, probetest::GreetingFrame()}});
     probetest::TestServer slowSecond({{700, probetest::GreetingFrame()}});
     probetest::TestServer silent({});
-    ProgramWindow p;
+    ProgramWindow p(kit_);
     // Region 1 answers fast; region 2 has a slow and a slower address; region 3
     // accepts and stays silent; region 4 refuses; the rest have no address here.
     p.hooks.probePlan = Plan({{0, fast.Endpoint()},
@@ -104,7 +104,7 @@ TEST_F(LatencyColumnTest, ShowsEachRegionsBestAnswerTimeoutsAndTheFastest) {
 
 TEST_F(LatencyColumnTest, CurrentPinIsMarkedBesideTheLatencyAndMeasuringAgainResets) {
     ASSERT_TRUE(winsock_.Ok());
-    ProgramWindow p;
+    ProgramWindow p(kit_);
     p.hooks.probePlan = Plan({{2, probetest::ClosedPort()}});
     p.hooks.probeTimeoutMs = 1000;
     const std::size_t hongKong = 2;

@@ -68,6 +68,8 @@ struct Probe {
     bool ownerEnabled = true;
     bool focusOnButton = false;
     RECT boxRect{}, textRect{}, ownerRect{};
+    int dpi = 0;              // the box's
+    LONG textFontHeight = 0;  // of the font the text is drawn in (lfHeight)
 };
 
 Probe* g_probe = nullptr;
@@ -96,8 +98,14 @@ void CALLBACK ProbeTimer(HWND, UINT, UINT_PTR id, DWORD) {
     GetWindowRect(box, &p.boxRect);
     GetWindowRect(text, &p.textRect);
     if (p.owner) GetWindowRect(p.owner, &p.ownerRect);
+    LOGFONTW font{};
+    if (GetObjectW(reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)), sizeof(font),
+                   &font)) {
+        p.textFontHeight = font.lfHeight;
+    }
 
     const int dpi = ui::detail::DpiForWindow(box);
+    p.dpi = dpi;
     RECT client;
     GetClientRect(box, &client);
     switch (p.action) {
@@ -135,23 +143,26 @@ void CALLBACK ProbeTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
 }
 
-// Opens a box with a probe that reads it and closes it the given way.
-int ShowProbed(Probe& probe, const std::string& text, const std::string& title, unsigned style) {
+// Opens a box with a probe that reads it and closes it the given way; the box is
+// owned by a window, or made with a kit alone, without an owner.
+template <typename OwnerOrKit>
+int ShowProbed(Probe& probe, OwnerOrKit& with, const std::string& text, const std::string& title,
+               unsigned style) {
     g_probe = &probe;
     SetTimer(nullptr, 0, 20, ProbeTimer);
-    const int result = ui::MsgBox(probe.owner, text, title, style);
+    const int result = ui::MsgBox(with, text, title, style);
     g_probe = nullptr;
     return result;
 }
 
 class MsgBoxTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ui::InitKit(kYaHei, 12); }
     void SetUp() override {
         ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));
         window.Show(ui::Window::Animation::kNone);
     }
-    ui::Window window;
+    ui::Kit kit{kYaHei, 12};
+    ui::Window window{kit};
 };
 
 TEST_F(MsgBoxTest, ReadableByAHelperAndClosedEachWay) {
@@ -173,7 +184,7 @@ TEST_F(MsgBoxTest, ReadableByAHelperAndClosedEachWay) {
         Probe probe;
         probe.owner = window.Handle();
         probe.action = c.action;
-        EXPECT_EQ(ShowProbed(probe, kNoRegion, c.title, c.style), c.result) << c.name;
+        EXPECT_EQ(ShowProbed(probe, window, kNoRegion, c.title, c.style), c.result) << c.name;
         ASSERT_TRUE(probe.seen) << c.name;
         EXPECT_EQ(probe.title, c.expectedTitle) << c.name;
         EXPECT_EQ(probe.text, kNoRegionWide) << c.name;
@@ -201,7 +212,7 @@ TEST_F(MsgBoxTest, CentredOnItsOwnerAndSizedToItsText) {
     for (const auto& text : lines) {
         Probe probe;
         probe.owner = window.Handle();
-        ASSERT_EQ(ShowProbed(probe, text, "", 0), 0);
+        ASSERT_EQ(ShowProbed(probe, window, text, "", 0), 0);
         const RECT& b = probe.boxRect;
         const RECT& o = probe.ownerRect;
         EXPECT_NEAR((b.left + b.right) / 2, (o.left + o.right) / 2, 1);
@@ -210,8 +221,8 @@ TEST_F(MsgBoxTest, CentredOnItsOwnerAndSizedToItsText) {
         previousHeight = b.bottom - b.top;
         // The whole text fits its control at the control's width.
         HDC dc = GetDC(nullptr);
-        HGDIOBJ old =
-            SelectObject(dc, ui::detail::KitFont(ui::detail::DpiForWindow(window.Handle())));
+        HGDIOBJ old = SelectObject(
+            dc, ui::detail::ResourcesOf(kit).Font(ui::detail::DpiForWindow(window.Handle())));
         RECT need{0, 0, probe.textRect.right - probe.textRect.left, 0};
         DrawTextW(dc, probe.text.c_str(), -1, &need,
                   DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
@@ -226,8 +237,8 @@ TEST_F(MsgBoxTest, CentredOnItsOwnerAndSizedToItsText) {
 TEST_F(MsgBoxTest, InformationStyleMakesRoomForTheIcon) {
     Probe plain, info;
     plain.owner = info.owner = window.Handle();
-    ASSERT_EQ(ShowProbed(plain, kNoRegion, "", steam::kStyleNone), 0);
-    ASSERT_EQ(ShowProbed(info, kNoRegion, "", steam::kStyleInformation), 0);
+    ASSERT_EQ(ShowProbed(plain, window, kNoRegion, "", steam::kStyleNone), 0);
+    ASSERT_EQ(ShowProbed(info, window, kNoRegion, "", steam::kStyleInformation), 0);
     const int plainIndent = plain.textRect.left - plain.boxRect.left;
     const int infoIndent = info.textRect.left - info.boxRect.left;
     EXPECT_GE(infoIndent - plainIndent, ScaleFor(window, 32));
@@ -237,7 +248,7 @@ TEST_F(MsgBoxTest, QuitWhileOpenClosesItAndStaysForTheProgramLoop) {
     Probe probe;
     probe.owner = window.Handle();
     probe.action = Action::kQuit;
-    EXPECT_EQ(ShowProbed(probe, kNoRegion, "", 0), 1);
+    EXPECT_EQ(ShowProbed(probe, window, kNoRegion, "", 0), 1);
     EXPECT_TRUE(IsWindowEnabled(window.Handle()));
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -248,7 +259,7 @@ TEST_F(MsgBoxTest, OwnerDestroyedWhileOpenEndsTheBox) {
     Probe probe;
     probe.owner = window.Handle();
     probe.action = Action::kDestroyOwner;
-    EXPECT_EQ(ShowProbed(probe, kNoRegion, "", 0), 1);
+    EXPECT_EQ(ShowProbed(probe, window, kNoRegion, "", 0), 1);
     EXPECT_FALSE(IsWindow(probe.box));
     EXPECT_FALSE(IsWindow(window.Handle()));
 }
@@ -258,7 +269,7 @@ TEST_F(MsgBoxTest, WithoutOwnerEveryWindowOfTheThreadWaits) {
     probe.owner = window.Handle();  // only to watch it; the box gets no owner
     g_probe = &probe;
     SetTimer(nullptr, 0, 20, ProbeTimer);
-    EXPECT_EQ(ui::MsgBox(nullptr, kNoRegion, "", 0), 0);
+    EXPECT_EQ(ui::MsgBox(kit, kNoRegion, "", 0), 0);
     g_probe = nullptr;
     ASSERT_TRUE(probe.seen);
     EXPECT_EQ(probe.boxOwner, nullptr);
@@ -288,7 +299,7 @@ TEST_F(MsgBoxTest, HelperOnAnotherThreadReadsAndPresses) {
             Sleep(20);
         }
     });
-    const int result = ui::MsgBox(window.Handle(), kNoRegion, "", steam::kStyleInformation);
+    const int result = ui::MsgBox(window, kNoRegion, "", steam::kStyleInformation);
     helper.join();
     ASSERT_TRUE(pressed);
     EXPECT_EQ(result, 0);
@@ -322,7 +333,7 @@ TEST_F(MsgBoxTest, YesNoAnswersEachWayAndKeepsItsDefault) {
         Probe probe;
         probe.owner = window.Handle();
         probe.action = c.action;
-        EXPECT_EQ(ShowProbed(probe, kNoRegion, "", c.style), c.result) << c.name;
+        EXPECT_EQ(ShowProbed(probe, window, kNoRegion, "", c.style), c.result) << c.name;
         ASSERT_TRUE(probe.seen) << c.name;
         EXPECT_EQ(probe.buttons, (std::vector<std::wstring>{kYes, kNo})) << c.name;
         EXPECT_EQ(probe.focused, c.focused) << c.name;
@@ -331,7 +342,7 @@ TEST_F(MsgBoxTest, YesNoAnswersEachWayAndKeepsItsDefault) {
     // The one-button form keeps its single "确认".
     Probe plain;
     plain.owner = window.Handle();
-    EXPECT_EQ(ShowProbed(plain, kNoRegion, "", MB_ICONERROR), 0);
+    EXPECT_EQ(ShowProbed(plain, window, kNoRegion, "", MB_ICONERROR), 0);
     EXPECT_EQ(plain.buttons, (std::vector<std::wstring>{kOk}));
 }
 
@@ -400,8 +411,8 @@ TEST_F(MsgBoxTest, EachStyleShowsItsIconAsMessageBoxWDoes) {
          {MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING, MB_ICONINFORMATION}) {
         const IconView system =
             ViewIcon(L"#32770", [&] { MessageBoxW(window.Handle(), L"x", L"y", MB_OK | style); });
-        const IconView ours = ViewIcon(ui::detail::kMsgBoxClass,
-                                       [&] { ui::MsgBox(window.Handle(), kNoRegion, "", style); });
+        const IconView ours =
+            ViewIcon(ui::detail::kMsgBoxClass, [&] { ui::MsgBox(window, kNoRegion, "", style); });
         ASSERT_TRUE(system.seen && ours.seen) << style;
         ASSERT_TRUE(system.found) << "MessageBoxW shows its icon in an icon STATIC";
         EXPECT_TRUE(ours.found) << style;
@@ -412,7 +423,7 @@ TEST_F(MsgBoxTest, EachStyleShowsItsIconAsMessageBoxWDoes) {
     }
     // No style, no icon.
     const IconView none =
-        ViewIcon(ui::detail::kMsgBoxClass, [&] { ui::MsgBox(window.Handle(), kNoRegion, "", 0); });
+        ViewIcon(ui::detail::kMsgBoxClass, [&] { ui::MsgBox(window, kNoRegion, "", 0); });
     EXPECT_TRUE(none.seen);
     EXPECT_FALSE(none.found);
 }
@@ -486,9 +497,7 @@ TEST_F(MsgBoxTest, RaisesTheEventsMessageBoxWRaisesAsItAppears) {
     std::wstring focused;
     const std::vector<std::string> ours = EventsOf(
         ui::detail::kMsgBoxClass,
-        [&] {
-            ui::MsgBox(window.Handle(), kNoRegion, "", MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
-        },
+        [&] { ui::MsgBox(window, kNoRegion, "", MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2); },
         &focused);
     for (const std::string& kind : system) {
         EXPECT_NE(std::find(ours.begin(), ours.end(), kind), ours.end()) << kind;
@@ -515,7 +524,7 @@ TEST_F(MsgBoxTest, ClickHandlerMayShowABoxAndWait) {
     button.OnClick([&](const ui::EventArgs&) {
         g_probe = &probe;
         SetTimer(nullptr, 0, 20, ProbeTimer);
-        result = ui::MsgBox(window.Handle(), kNoRegion, "", 0);
+        result = ui::MsgBox(window, kNoRegion, "", 0);
         ui::WaitDispatching(50);
         finished = true;
     });
@@ -525,6 +534,28 @@ TEST_F(MsgBoxTest, ClickHandlerMayShowABoxAndWait) {
     EXPECT_TRUE(probe.seen);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(finished);
+}
+
+// The box draws in the font of the kit it is made with: its owner's, or the one
+// given for a box without an owner. Each kit of its own font size, one after the
+// other.
+TEST(MsgBoxKit, TheBoxDrawsInItsKitsFont) {
+    for (const int size : {12, 20}) {
+        ui::Kit kit(kYaHei, size);
+        ui::Window window(kit);
+        ASSERT_TRUE(window.Create(ui::kMainWindowTitle, ui::kMainWidth96, ui::kMainHeight96));
+        window.Show(ui::Window::Animation::kNone);
+        Probe owned, ownerless;
+        owned.owner = ownerless.owner = window.Handle();
+        ASSERT_EQ(ShowProbed(owned, window, kNoRegion, "", 0), 0);
+        ASSERT_EQ(ShowProbed(ownerless, kit, kNoRegion, "", 0), 0);
+        for (const Probe* probe : {&owned, &ownerless}) {
+            ASSERT_TRUE(probe->seen) << size;
+            EXPECT_EQ(probe->textFontHeight, -MulDiv(size, probe->dpi, 96)) << size;
+        }
+        EXPECT_EQ(owned.boxOwner, window.Handle());
+        EXPECT_EQ(ownerless.boxOwner, nullptr);
+    }
 }
 
 }  // namespace

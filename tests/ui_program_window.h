@@ -1,6 +1,6 @@
-// The program's main window for the UI tests, made by the program's own set-up
-// call. Its start handler calls onStart, when set; the parts are named as the
-// tests use them.
+// The program's main window for the UI tests, made with the test's kit by the
+// program's own set-up call. Its start handler calls onStart, when set; the parts
+// are named as the tests use them.
 #pragma once
 
 #include <utility>
@@ -12,6 +12,7 @@
 namespace uitest {
 
 struct ProgramWindow {
+    explicit ProgramWindow(ui::Kit& kit) : main(kit) {}
     bool Build() {
         hooks.onStart = [this](const ui::EventArgs& e) {
             if (onStart) onStart(e);

@@ -98,8 +98,8 @@ LRESULT CaptionStrip::HitTest(HWND hwnd, WPARAM wp, LPARAM lp, int dpi) const {
     return IsDragArea(pt, rc.right, dpi) ? HTCAPTION : HTCLIENT;
 }
 
-void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
-                         const std::wstring& title) const {
+void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon, const std::wstring& title,
+                         HFONT font) const {
     const int h = Height(dpi);
     FillGradient(dc, RECT{0, 0, clientWidth, h}, kStripTop, kStripBottom);
 
@@ -123,7 +123,7 @@ void CaptionStrip::Paint(HDC dc, int clientWidth, int dpi, HICON icon,
     }
 
     if (parts_.title && !title.empty()) {
-        const gdi::ScopedSelectObject font(dc, KitFont(dpi));
+        const gdi::ScopedSelectObject select(dc, font);
         SetTextColor(dc, kTitleColor);
         SetBkMode(dc, TRANSPARENT);
         RECT r{x, 0, right - ScaleBy(4, dpi), h};
@@ -193,8 +193,20 @@ void CaptionStrip::OnCaptureLost(HWND hwnd, int dpi) {
 
 // ---- CaptionWindow ---------------------------------------------------------
 
+CaptionWindow::CaptionWindow(KitResources& kit) : kit_(&kit) { kit.AddWindow(this); }
+
 CaptionWindow::~CaptionWindow() {
     if (hwnd_) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    if (kit_) kit_->RemoveWindow(this);
+}
+
+HFONT CaptionWindow::Font(bool bold) const {
+    return kit_ ? kit_->Font(dpi_, bold) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void CaptionWindow::EndWithKit() {
+    if (hwnd_) DestroyWindow(hwnd_);
+    kit_ = nullptr;
 }
 
 LRESULT CALLBACK CaptionWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -47,7 +47,6 @@ RECT ScaledRect(const RECT& r96, int dpi) {
 }
 
 HWND CreateControl(const Window& parent, const ControlSetup& setup, const NativeControl& desc) {
-    EnsureInit();
     HWND host = parent.Handle();
     if (!host) return nullptr;
     HostWindow* hostWindow = &HostOf(parent);
@@ -71,7 +70,7 @@ HWND CreateControl(const Window& parent, const ControlSetup& setup, const Native
         DestroyWindow(hwnd);
         return nullptr;
     }
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(HostFont(hostWindow)), FALSE);
     HostRegisterControl(hostWindow, hwnd, desc.kind == ControlKind::kLabel);
     return hwnd;
 }
@@ -297,13 +296,13 @@ std::wstring WindowText(HWND hwnd) {
     return text;
 }
 
-void LayoutControl(HWND control, int dpi) {
+void LayoutControl(HWND control, int dpi, HFONT font) {
     ControlData* data = DataOf(control);
     if (!data) return;
     const RECT r = ScaledRect(data->rect96, dpi);
     SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(KitFont(dpi)), TRUE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (data->kind == ControlKind::kListView) {
         SetListRowHeight(control, dpi);
         for (std::size_t i = 0; i < data->columnWidths96.size(); ++i) {

@@ -19,12 +19,15 @@
 
 namespace ui {
 
+class Kit;
 class Window;
 class Button;
 
 namespace detail {
-class HostWindow;  // the window object behind Window
-struct MenuItem;   // an item's text for drawing it in the kit font
+class KitResources;  // what a Kit owns
+class HostWindow;    // the window object behind Window
+struct MenuItem;     // an item's text for drawing it in the kit font
+KitResources& ResourcesOf(const Kit& kit);
 HostWindow& HostOf(const Window& window);
 }  // namespace detail
 
@@ -56,26 +59,51 @@ struct CaptionParts {
 // 12 pixels at 96 DPI.
 constexpr int kKitFontSize = 12;
 
-// Sets up the layer once per process, before any window: per-monitor DPI
-// awareness where the system has it, common controls, window classes, and the
-// default font: the face with an em of fontSize pixels at 96 DPI (scaled to each
-// monitor's DPI), or the first installed fallback face with Chinese glyphs when
-// the system lacks it. Every text of the layer, menus included, uses this font.
-// Gives false when a window class of the layer could not be registered: no window
-// of the layer can be created then (the font is chosen all the same).
-bool InitKit(const GbkText& fontFace = texts::kKitFontFace, int fontSize = kKitFontSize);
+// The layer's resources for one program, or one test: made before the first
+// window and ended after the last. Making it declares per-monitor DPI awareness
+// where the system has it (a one-way setting of the process: declaring it again
+// changes nothing), brings up the common controls, registers the layer's window
+// classes, and chooses the font: the face with an em of fontSize pixels at 96 DPI
+// (scaled to each monitor's DPI), or the first installed fallback face with
+// Chinese glyphs when the system lacks it. Every window, control, menu and message
+// box made with the kit draws its texts in that font.
+//
+// Its end frees the fonts and unregisters the classes. A window of the kit still
+// there then ends first, with its controls: nothing drawn in the kit's font
+// outlives it. A window left to the end of the process (Window::LeaveToProcessEnd)
+// keeps the fonts and the classes; the process end frees them with it.
+//
+// One kit at a time in a process: the classes have fixed names (helpers find the
+// message box by its class), and a kit made while another one lives cannot
+// register them.
+class Kit {
+  public:
+    explicit Kit(const GbkText& fontFace = texts::kKitFontFace, int fontSize = kKitFontSize);
+    ~Kit();
+    Kit(const Kit&) = delete;
+    Kit& operator=(const Kit&) = delete;
 
-// A top-level host window with the drawn caption strip; the controls below are
-// made on it.
+    // Whether every window class of the layer is registered: no window of the
+    // layer can be created otherwise (the font is chosen all the same).
+    bool Ready() const;
+
+  private:
+    friend detail::KitResources& detail::ResourcesOf(const Kit& kit);
+    std::unique_ptr<detail::KitResources> resources_;
+};
+
+// A top-level host window with the drawn caption strip, made with a kit; the
+// controls below are made on it and draw with its kit's font. The kit outlives it.
 class Window {
   public:
-    Window();
+    explicit Window(Kit& kit);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     // Creates the host window: title, size in 96-DPI pixels, centred in the work
-    // area, not resizable, taskbar button, the program's icon (resource 1).
+    // area, not resizable, taskbar button, the program's icon (resource 1). False
+    // when it could not be made (the kit is not ready, or has ended).
     bool Create(const GbkText& title, int width96, int height96);
     // The look: solid background colour, the caption's parts, opacity 0-255.
     void Bind(Rgba background, CaptionParts caption, int alpha);
@@ -88,8 +116,8 @@ class Window {
     void Show(Animation animation);
     // For a process that ends right after: lets go of the system window without
     // hiding or destroying it. Its messages get the default handling from then on,
-    // its icons stay with it, and the end of the process removes it with its
-    // controls. Handle() gives nullptr afterwards.
+    // its icons and its kit's fonts stay with it, and the end of the process
+    // removes it with its controls. Handle() gives nullptr afterwards.
     void LeaveToProcessEnd();
 
     HWND Handle() const;
@@ -249,16 +277,21 @@ class Menu {
     winhandle::Owned<MenuTraits> menu_;
 };
 
-// The program's own modal message box, owned by owner and centred on it. An empty
-// title shows "提示："; one button "确认", or with MB_YESNO (4) two, "是" and "否",
-// the first the default unless MB_DEFBUTTON2 (0x100) is given. Styles 16, 32, 48
-// and 64 add the error, question, warning or information icon and play its system
-// sound. Input to the owner's other windows is blocked while it is open. Returns 0
-// for "确认" or "是", 1 when closed otherwise ("否", Escape, close button).
+// The program's own modal message box, owned by owner and centred on it, drawn
+// with the owner's kit. An empty title shows "提示："; one button "确认", or with
+// MB_YESNO (4) two, "是" and "否", the first the default unless MB_DEFBUTTON2
+// (0x100) is given. Styles 16, 32, 48 and 64 add the error, question, warning or
+// information icon and play its system sound. Input to the owner's other windows
+// is blocked while it is open. Returns 0 for "确认" or "是", 1 when closed otherwise
+// ("否", Escape, close button; and at once when the owner's kit has ended).
 // Screen readers meet it as they meet MessageBoxW's box: the dialog-start event
 // when it appears, the focus on its default button, the icon as a graphic (an icon
 // STATIC, id 20) and the text in a STATIC of id 0xFFFF.
-int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style);
+int MsgBox(Window& owner, const GbkText& text, const GbkText& title, unsigned style);
+// The same box without an owner (as when the owner has no system window): centred
+// on the cursor's monitor, with a taskbar button; input to every window of the
+// thread is blocked while it is open.
+int MsgBox(Kit& kit, const GbkText& text, const GbkText& title, unsigned style);
 
 // The name screen readers give a control of the layer (its accessible name, MSAA),
 // for controls whose text is not a name: the list, the edit box. A button's and

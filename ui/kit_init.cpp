@@ -1,10 +1,12 @@
-// Bringing up the UI layer: DPI awareness, common controls, window classes and
-// the kit font with its fallbacks. UI thread only.
+// The kit: bringing up the UI layer (DPI awareness, common controls, window
+// classes), the kit font with its fallbacks and its sizes by DPI, and the end of
+// it all. UI thread only.
 #include <windows.h>
 // The headers below need windows.h first.
 #include <commctrl.h>
 
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -21,21 +23,6 @@ LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);  // controls.cpp
 namespace detail {
 namespace {
 
-struct KitState {
-    bool classesTried = false;
-    bool classesRegistered = false;  // every class of the layer is registered
-    bool fontChosen = false;
-    std::wstring face;               // chosen face, empty: DEFAULT_GUI_FONT
-    int size = kKitFontSize;         // em height in pixels at 96 DPI
-    std::map<int, gdi::Font> fonts;  // by DPI * 2 + bold, for the chosen face and size
-    std::vector<gdi::Font> retired;  // fonts of an earlier choice; controls may hold them
-};
-
-KitState& State() {
-    static KitState state;
-    return state;
-}
-
 int SystemDpi() {
     const gdi::ScopedGetDC screen(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
@@ -43,11 +30,9 @@ int SystemDpi() {
 }
 
 // Per-monitor awareness when the manifest did not already give it (a test binary
-// without our manifest, say). Each call fails harmlessly once awareness is set.
+// without our manifest, say). Awareness is a one-way setting of the process: once
+// it is set, each call fails harmlessly, so every kit may declare it.
 void DeclareDpiAwareness() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     const HANDLE kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
     if (sysdll::SetProcessDpiAwarenessContext(kPerMonitorV2) ||
         GetLastError() == ERROR_ACCESS_DENIED) {
@@ -82,55 +67,88 @@ std::wstring ChooseFace(const std::wstring& requested) {
     return std::wstring();
 }
 
-// Registers the layer's window classes once; false when one of them could not be
-// registered (no window of the layer can be created then).
-bool RegisterClasses() {
-    KitState& s = State();
-    if (s.classesTried) return s.classesRegistered;
-    s.classesTried = true;
-
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-    sysdll::InitCommonControlsEx(&icc);
-
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-
-    // The host and the message box: popup windows with a drawn caption and a
-    // shadow where the system draws one; each window is a CaptionWindow object.
-    wc.style = CS_DROPSHADOW;
-    wc.lpfnWndProc = CaptionWindow::WndProc;
-    wc.lpszClassName = kHostClass;
-    bool ok = RegisterClassExW(&wc) != 0;
-
-    wc.lpszClassName = kMsgBoxClass;
-    ok = RegisterClassExW(&wc) != 0 && ok;
-
-    wc.style = 0;
-    wc.lpfnWndProc = LabelWndProc;
-    wc.lpszClassName = kLabelClass;
-    ok = RegisterClassExW(&wc) != 0 && ok;
-    s.classesRegistered = ok;
-    return ok;
-}
-
-void ChooseFont(const std::wstring& face, int size) {
-    KitState& s = State();
-    for (auto& entry : s.fonts) s.retired.push_back(std::move(entry.second));
-    s.fonts.clear();
-    s.face = ChooseFace(face);
-    s.size = size > 0 ? size : kKitFontSize;
-    s.fontChosen = true;
-}
+// The layer's window classes. The host and the message box: popup windows with a
+// drawn caption and a shadow where the system draws one, each window a
+// CaptionWindow object. The label: drawn by LabelWndProc.
+struct ClassSpec {
+    const wchar_t* name;
+    UINT style;
+    WNDPROC procedure;
+};
+const ClassSpec kClasses[] = {
+    {kHostClass, CS_DROPSHADOW, CaptionWindow::WndProc},
+    {kMsgBoxClass, CS_DROPSHADOW, CaptionWindow::WndProc},
+    {kLabelClass, 0, LabelWndProc},
+};
 
 }  // namespace
 
-void EnsureInit() {
+KitResources::KitResources(const std::wstring& face, int size)
+    : size_(size > 0 ? size : kKitFontSize) {
     DeclareDpiAwareness();
-    RegisterClasses();
-    if (!State().fontChosen) ChooseFont(wintext::Widen(texts::kKitFontFace), kKitFontSize);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    sysdll::InitCommonControlsEx(&icc);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    for (const ClassSpec& spec : kClasses) {
+        wc.style = spec.style;
+        wc.lpfnWndProc = spec.procedure;
+        wc.lpszClassName = spec.name;
+        if (RegisterClassExW(&wc)) registered_.push_back(spec.name);
+    }
+    classesRegistered_ = registered_.size() == std::size(kClasses);
+    face_ = ChooseFace(face);
+}
+
+// The windows still made with the kit end first, so that no control holds a font
+// freed here. A window left to the end of the process keeps the fonts (and with
+// them the classes, which cannot go while a window of theirs is there); the
+// process end frees them.
+KitResources::~KitResources() {
+    while (!windows_.empty()) {
+        CaptionWindow* window = windows_.back();
+        windows_.pop_back();
+        window->EndWithKit();
+    }
+    if (std::any_of(leftToProcessEnd_.begin(), leftToProcessEnd_.end(),
+                    [](HWND left) { return IsWindow(left) != FALSE; })) {
+        for (auto& entry : fonts_) entry.second.Release();
+        return;
+    }
+    for (const wchar_t* name : registered_) UnregisterClassW(name, GetModuleHandleW(nullptr));
+}
+
+HFONT KitResources::Font(int dpi, bool bold) {
+    const int key = dpi * 2 + (bold ? 1 : 0);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second.Get();
+    if (face_.empty()) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    LOGFONTW lf{};
+    lf.lfHeight = -ScaleBy(size_, dpi);
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_TT_PRECIS;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    lstrcpynW(lf.lfFaceName, face_.c_str(), LF_FACESIZE);
+    gdi::Font font(CreateFontIndirectW(&lf));
+    if (!font) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const HFONT handle = font.Get();
+    fonts_.emplace(key, std::move(font));
+    return handle;
+}
+
+void KitResources::AddWindow(CaptionWindow* window) { windows_.push_back(window); }
+
+void KitResources::RemoveWindow(CaptionWindow* window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+void KitResources::LeaveToProcessEnd(HWND window) {
+    if (window) leftToProcessEnd_.push_back(window);
 }
 
 int DpiForWindow(HWND hwnd) {
@@ -154,33 +172,6 @@ int DpiForPoint(POINT screenPoint) {
     return SystemDpi();
 }
 
-const std::wstring& KitFontFace() {
-    EnsureInit();
-    return State().face;
-}
-
-HFONT KitFont(int dpi, bool bold) {
-    EnsureInit();
-    KitState& s = State();
-    const int key = dpi * 2 + (bold ? 1 : 0);
-    auto it = s.fonts.find(key);
-    if (it != s.fonts.end()) return it->second.Get();
-    if (s.face.empty()) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    LOGFONTW lf{};
-    lf.lfHeight = -ScaleBy(s.size, dpi);
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
-    lstrcpynW(lf.lfFaceName, s.face.c_str(), LF_FACESIZE);
-    gdi::Font font(CreateFontIndirectW(&lf));
-    if (!font) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    const HFONT handle = font.Get();
-    s.fonts.emplace(key, std::move(font));
-    return handle;
-}
-
 bool FontFamilyExists(const std::wstring& face) {
     if (face.empty() || face.size() >= LF_FACESIZE) return false;
     const gdi::ScopedGetDC screen(nullptr);
@@ -198,13 +189,15 @@ COLORREF BlendOver(Rgba c, COLORREF bg) {
     return RGB(mix(c.r, GetRValue(bg)), mix(c.g, GetGValue(bg)), mix(c.b, GetBValue(bg)));
 }
 
+KitResources& ResourcesOf(const Kit& kit) { return *kit.resources_; }
+
 }  // namespace detail
 
-bool InitKit(const GbkText& fontFace, int fontSize) {
-    detail::DeclareDpiAwareness();
-    const bool registered = detail::RegisterClasses();
-    detail::ChooseFont(wintext::Widen(fontFace), fontSize);
-    return registered;
-}
+Kit::Kit(const GbkText& fontFace, int fontSize)
+    : resources_(std::make_unique<detail::KitResources>(wintext::Widen(fontFace), fontSize)) {}
+
+Kit::~Kit() = default;
+
+bool Kit::Ready() const { return resources_->ClassesRegistered(); }
 
 }  // namespace ui

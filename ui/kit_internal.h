@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/gdi.h"
 #include "ui/kit.h"
 
 namespace ui {
@@ -23,10 +25,6 @@ constexpr wchar_t kMsgBoxClass[] = L"VarnockMsgBox";
 // Caption strip height in 96-DPI units; the controls start just below it.
 constexpr int kCaptionHeight96 = 30;
 
-// Registers the classes and picks the font once; InitKit calls it with the
-// program's face, every other entry point with the default.
-void EnsureInit();
-
 // ---- DPI -------------------------------------------------------------------
 
 int DpiForWindow(HWND hwnd);         // monitor DPI of the window (system DPI as fallback)
@@ -34,13 +32,50 @@ int DpiForPoint(POINT screenPoint);  // DPI of the monitor that holds the point
 inline int ScaleBy(int px96, int dpi) { return MulDiv(px96, dpi, 96); }
 inline int Unscale(int px, int dpi) { return MulDiv(px, 96, dpi); }
 
+// ---- The kit ---------------------------------------------------------------
+
+class CaptionWindow;
+
+// What a Kit owns: the window classes it registered, the font it chose and the
+// fonts made of it at each DPI; and what it knows of the windows made with it
+// (the host windows and the message boxes), which it ends before it frees the
+// fonts, and of those left to the end of the process, for which it keeps them.
+class KitResources {
+  public:
+    KitResources(const std::wstring& face, int size);
+    ~KitResources();
+    KitResources(const KitResources&) = delete;
+    KitResources& operator=(const KitResources&) = delete;
+
+    // Every class of the layer is registered (by this kit).
+    bool ClassesRegistered() const { return classesRegistered_; }
+    // The face it draws with: the requested one if the system has it, else the
+    // first fallback that exists; empty when only DEFAULT_GUI_FONT is left.
+    const std::wstring& FontFace() const { return face_; }
+    // The font at a DPI, regular or bold; made at the first request for it and
+    // kept while the kit lives.
+    HFONT Font(int dpi, bool bold = false);
+
+    // The window objects made with the kit: CaptionWindow's constructor adds
+    // each, its destructor removes it.
+    void AddWindow(CaptionWindow* window);
+    void RemoveWindow(CaptionWindow* window);
+    // The system window a window object of the kit has let go of, left to the end
+    // of the process with its controls, which hold the kit's fonts.
+    void LeaveToProcessEnd(HWND window);
+
+  private:
+    std::vector<const wchar_t*> registered_;  // the classes this kit registered
+    bool classesRegistered_ = false;          // all of them
+    std::wstring face_;                       // chosen face, empty: DEFAULT_GUI_FONT
+    int size_ = kKitFontSize;                 // em height in pixels at 96 DPI
+    std::map<int, gdi::Font> fonts_;          // by DPI * 2 + bold
+    std::vector<CaptionWindow*> windows_;     // window objects made with the kit
+    std::vector<HWND> leftToProcessEnd_;
+};
+
 // ---- Font ------------------------------------------------------------------
 
-// The face the kit draws with: the requested one if the system has it, else the
-// first fallback that exists; empty when only DEFAULT_GUI_FONT is left.
-const std::wstring& KitFontFace();
-// The kit font at a DPI, regular or bold; created once per DPI and kept for the process.
-HFONT KitFont(int dpi, bool bold = false);
 // Whether a font family of that name is installed (EnumFontFamiliesExW).
 bool FontFamilyExists(const std::wstring& face);
 
@@ -72,7 +107,9 @@ class CaptionStrip {
     // otherwise what the default handling says.
     LRESULT HitTest(HWND hwnd, WPARAM wp, LPARAM lp, int dpi) const;
 
-    void Paint(HDC dc, int clientWidth, int dpi, HICON icon, const std::wstring& title) const;
+    // The title in font (the window's kit's, at dpi).
+    void Paint(HDC dc, int clientWidth, int dpi, HICON icon, const std::wstring& title,
+               HFONT font) const;
 
     // Mouse handling (CaptionWindow routes the messages here).
     void OnMouseMove(HWND hwnd, POINT client, int dpi);
@@ -92,14 +129,14 @@ class CaptionStrip {
 };
 
 // The top-level windows of the layer (the host window and the message box) are
-// objects of classes derived from this one. Their window class has WndProc as its
-// procedure and the object as the creation parameter: WndProc stores it at
-// WM_NCCREATE and forwards each message to it, the caption strip's mouse
-// messages to the strip and the rest to OnMessage, which leaves to
+// objects of classes derived from this one, each made with a kit. Their window
+// class has WndProc as its procedure and the object as the creation parameter:
+// WndProc stores it at WM_NCCREATE and forwards each message to it, the caption
+// strip's mouse messages to the strip and the rest to OnMessage, which leaves to
 // DefWindowProcW what it does not answer.
 class CaptionWindow {
   public:
-    CaptionWindow() = default;
+    explicit CaptionWindow(KitResources& kit);
     CaptionWindow(const CaptionWindow&) = delete;
     CaptionWindow& operator=(const CaptionWindow&) = delete;
     // A window still alive (its owner should have destroyed it) no longer
@@ -110,6 +147,13 @@ class CaptionWindow {
 
     HWND Hwnd() const { return hwnd_; }
     int Dpi() const { return dpi_; }
+    // The resources of the kit the window was made with; null once the kit has ended.
+    KitResources* Resources() const { return kit_; }
+    // The kit's font at the window's DPI (DEFAULT_GUI_FONT once the kit has ended).
+    HFONT Font(bool bold = false) const;
+    // The kit is ending: the system window ends now, with its controls, and the
+    // object no longer reaches the kit.
+    void EndWithKit();
 
   protected:
     // Every message the strip does not take: its answer, or none for
@@ -123,6 +167,7 @@ class CaptionWindow {
     CaptionStrip caption_;
 
   private:
+    KitResources* kit_;
     // Hit test, hover, press and release of the strip; false for other messages.
     bool RouteCaptionMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 };
@@ -136,10 +181,10 @@ struct MenuItem {
     std::wstring text;
 };
 
-// WM_MEASUREITEM / WM_DRAWITEM of a menu item on the host; false when the item
-// is not one of ours.
-bool MeasureMenuItem(HWND host, int dpi, MEASUREITEMSTRUCT* mis);
-bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis);
+// WM_MEASUREITEM / WM_DRAWITEM of a menu item on the host, in font (the host's
+// kit's, at dpi); false when the item is not one of ours.
+bool MeasureMenuItem(HWND host, HFONT font, int dpi, MEASUREITEMSTRUCT* mis);
+bool DrawMenuItem(HFONT font, int dpi, const DRAWITEMSTRUCT* dis);
 
 // ---- Controls --------------------------------------------------------------
 
@@ -193,8 +238,13 @@ constexpr int kFirstControlId = 100;
 int HostTakeControlId(HostWindow* host);
 COLORREF HostBackground(const HostWindow* host);
 int HostDpi(const HostWindow* host, HWND control);
-// Places a control from its 96-DPI rectangle and gives it the font for dpi.
-void LayoutControl(HWND control, int dpi);
+// The host's kit font at the host's DPI.
+HFONT HostFont(const HostWindow* host);
+// The resources of the kit the host was made with; null once the kit has ended.
+KitResources* HostKit(const HostWindow& host);
+// Places a control from its 96-DPI rectangle at dpi and gives it font (its host's
+// kit's, at that DPI).
+void LayoutControl(HWND control, int dpi, HFONT font);
 
 // The window's text as Windows holds it (UTF-16); empty for none.
 std::wstring WindowText(HWND hwnd);

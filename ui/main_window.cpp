@@ -182,7 +182,7 @@ void MainWindow::ShowAbout() {
         OpenHomePage();
         return;
     }
-    MsgBox(window_.Handle(), GbkText("Varnock " VARNOCK_VERSION_TEXT "\r\n") + texts::kAboutText,
+    MsgBox(window_, GbkText("Varnock " VARNOCK_VERSION_TEXT "\r\n") + texts::kAboutText,
            texts::kAboutTitle, MB_ICONINFORMATION);
 }
 

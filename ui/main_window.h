@@ -47,7 +47,8 @@ constexpr int kMainHeight96 = 318;
 // probes) goes first, the host window last.
 class MainWindow {
   public:
-    MainWindow() = default;
+    // The host window is made with kit, which outlives the main window.
+    explicit MainWindow(Kit& kit) : window_(kit) {}
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 

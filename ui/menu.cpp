@@ -26,13 +26,13 @@ const MenuItem* ItemOf(ULONG_PTR data) {
 
 }  // namespace
 
-bool MeasureMenuItem(HWND host, int dpi, MEASUREITEMSTRUCT* mis) {
+bool MeasureMenuItem(HWND host, HFONT font, int dpi, MEASUREITEMSTRUCT* mis) {
     const MenuItem* item = mis->CtlType == ODT_MENU ? ItemOf(mis->itemData) : nullptr;
     if (!item) return false;
     RECT r{};
     {
         const gdi::ScopedGetDC dc(host);
-        const gdi::ScopedSelectObject font(dc.Get(), KitFont(dpi));
+        const gdi::ScopedSelectObject select(dc.Get(), font);
         DrawTextW(dc.Get(), item->text.c_str(), static_cast<int>(item->text.size()), &r,
                   DT_SINGLELINE | DT_CALCRECT);
     }
@@ -42,7 +42,7 @@ bool MeasureMenuItem(HWND host, int dpi, MEASUREITEMSTRUCT* mis) {
     return true;
 }
 
-bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis) {
+bool DrawMenuItem(HFONT font, int dpi, const DRAWITEMSTRUCT* dis) {
     const MenuItem* item = dis->CtlType == ODT_MENU ? ItemOf(dis->itemData) : nullptr;
     if (!item) return false;
     BOOL flat = FALSE;
@@ -54,7 +54,7 @@ bool DrawMenuItem(int dpi, const DRAWITEMSTRUCT* dis) {
     HDC dc = dis->hDC;
     SetBkColor(dc, GetSysColor(back));
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &dis->rcItem, nullptr, 0, nullptr);
-    const gdi::ScopedSelectObject font(dc, KitFont(dpi));
+    const gdi::ScopedSelectObject select(dc, font);
     SetTextColor(dc, GetSysColor(fore));
     SetBkMode(dc, TRANSPARENT);
     RECT r = dis->rcItem;

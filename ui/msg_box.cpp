@@ -146,12 +146,11 @@ struct BoxLayout {
 };
 
 // The text wraps at a comfortable width and the box grows to fit it, its title
-// and its button; it is centred on root (with none, on the cursor's monitor) and
-// kept inside that work area.
-BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
+// and its button, all in font (the kit's at dpi); it is centred on root (with
+// none, on the cursor's monitor) and kept inside that work area.
+BoxLayout LayOut(HWND root, POINT cursor, int dpi, HFONT font, const std::wstring& title,
                  const std::wstring& message, bool withIcon, std::size_t buttons) {
     auto px = [dpi](int v96) { return detail::ScaleBy(v96, dpi); };
-    const HFONT font = detail::KitFont(dpi);
     BoxLayout l;
 
     const SIZE textSize = MeasureText(message, font, px(kTextMaxWidth96));
@@ -209,8 +208,8 @@ BoxLayout LayOut(HWND root, POINT cursor, int dpi, const std::wstring& title,
 
 class MsgBoxWindow : public detail::CaptionWindow {
   public:
-    MsgBoxWindow(std::wstring title, int dpi, unsigned style)
-        : title_(std::move(title)), buttonSet_(ButtonsOf(style)) {
+    MsgBoxWindow(detail::KitResources& kit, std::wstring title, int dpi, unsigned style)
+        : CaptionWindow(kit), title_(std::move(title)), buttonSet_(ButtonsOf(style)) {
         dpi_ = dpi;
         caption_ = BoxCaption();
         icon_ = LoadStyleIcon(style, detail::ScaleBy(kIcon96, dpi), &ownedIcon_);
@@ -282,7 +281,7 @@ void MsgBoxWindow::Paint(HDC dc) const {
     RECT rule{0, bandTop_, rc.right, bandTop_ + std::max(1, detail::ScaleBy(1, dpi_))};
     SetBkColor(dc, kRuleColor);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rule, nullptr, 0, nullptr);
-    caption_.Paint(dc, rc.right, dpi_, nullptr, title_);
+    caption_.Paint(dc, rc.right, dpi_, nullptr, title_, Font());
 }
 
 // One line per message: what it serves, and what wParam/lParam carry. The caption
@@ -354,7 +353,7 @@ bool MsgBoxWindow::Create(HWND root, const BoxLayout& layout, const std::wstring
                          this)) {
         return false;
     }
-    const HFONT font = detail::KitFont(dpi_);
+    const HFONT font = Font();
     auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, const RECT& r,
                      int id) {
         HWND hwnd =
@@ -434,22 +433,33 @@ int MsgBoxWindow::RunModal(HWND root, unsigned style) {
     return result_;
 }
 
-}  // namespace
-
-int MsgBox(HWND owner, const GbkText& text, const GbkText& title, unsigned style) {
-    detail::EnsureInit();
+// A box owned by owner (none: no owner), made with kit.
+int ShowBox(detail::KitResources& kit, HWND owner, const GbkText& text, const GbkText& title,
+            unsigned style) {
+    if (!kit.ClassesRegistered()) return 1;
     HWND root = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
     POINT cursor{};
     GetCursorPos(&cursor);
     const int dpi = root ? detail::DpiForWindow(root) : detail::DpiForPoint(cursor);
 
-    MsgBoxWindow box(wintext::Widen(title.empty() ? GbkText(texts::kDefaultTitle) : title), dpi,
-                     style);
+    MsgBoxWindow box(kit, wintext::Widen(title.empty() ? GbkText(texts::kDefaultTitle) : title),
+                     dpi, style);
     const std::wstring message = wintext::Widen(text);
-    const BoxLayout layout =
-        LayOut(root, cursor, dpi, box.Title(), message, box.HasIcon(), box.ButtonCount());
+    const BoxLayout layout = LayOut(root, cursor, dpi, box.Font(), box.Title(), message,
+                                    box.HasIcon(), box.ButtonCount());
     if (!box.Create(root, layout, message)) return 1;
     return box.RunModal(root, style);
+}
+
+}  // namespace
+
+int MsgBox(Window& owner, const GbkText& text, const GbkText& title, unsigned style) {
+    detail::KitResources* kit = detail::HostKit(detail::HostOf(owner));
+    return kit ? ShowBox(*kit, owner.Handle(), text, title, style) : 1;
+}
+
+int MsgBox(Kit& kit, const GbkText& text, const GbkText& title, unsigned style) {
+    return ShowBox(detail::ResourcesOf(kit), nullptr, text, title, style);
 }
 
 }  // namespace ui

@@ -49,7 +49,7 @@ namespace detail {
 // The state of the host window and its handling of messages; Window forwards to it.
 class HostWindow : public CaptionWindow {
   public:
-    HostWindow() = default;
+    explicit HostWindow(KitResources& kit) : CaptionWindow(kit) {}
     ~HostWindow() override { ForgetControls(); }
     bool Create(const std::wstring& title, int width96, int height96);
     void Bind(COLORREF back, CaptionParts captionParts, int opacity);
@@ -117,7 +117,7 @@ void HostWindow::Paint(HDC dc) const {
     GetClientRect(hwnd_, &rc);
     SetBkColor(dc, background);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-    caption_.Paint(dc, rc.right, dpi_, smallIcon.Get(), Title());
+    caption_.Paint(dc, rc.right, dpi_, smallIcon.Get(), Title(), Font());
 }
 
 void HostWindow::PaintBuffered(HDC dc) const {
@@ -171,7 +171,7 @@ void HostWindow::ApplyDpi(int newDpi, const RECT& suggested) {
         OuterSize(ScaleBy(width96, dpi_), ScaleBy(height96, dpi_), kHostStyle, kHostExStyle);
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    for (HWND control : controls) LayoutControl(control, dpi_);
+    for (HWND control : controls) LayoutControl(control, dpi_, Font());
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -206,9 +206,9 @@ void HostWindow::OnCaptionButton(CaptionStrip::Part part) {
     }
 }
 
-// A list's custom draw: the emphasised row's last column in the bold kit font and
-// green; every other cell as the list draws it.
-LRESULT DrawListEmphasis(const ControlData& list, NMLVCUSTOMDRAW* draw) {
+// A list's custom draw on its host: the emphasised row's last column in the bold
+// kit font and green; every other cell as the list draws it.
+LRESULT DrawListEmphasis(const CaptionWindow& host, const ControlData& list, NMLVCUSTOMDRAW* draw) {
     constexpr COLORREF kEmphasisText = RGB(0, 128, 48);
     const int lastColumn = static_cast<int>(list.columnWidths96.size()) - 1;
     switch (draw->nmcd.dwDrawStage) {
@@ -220,8 +220,7 @@ LRESULT DrawListEmphasis(const ControlData& list, NMLVCUSTOMDRAW* draw) {
                        : CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
             const bool emphasised = draw->iSubItem == lastColumn;
-            SelectObject(draw->nmcd.hdc,
-                         KitFont(HostDpi(list.host, draw->nmcd.hdr.hwndFrom), emphasised));
+            SelectObject(draw->nmcd.hdc, host.Font(emphasised));
             if (emphasised) draw->clrText = kEmphasisText;
             return CDRF_NEWFONT;
         }
@@ -282,10 +281,14 @@ std::optional<LRESULT> HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM 
         }
         // Our popup menu's owner-drawn items (lParam: MEASUREITEMSTRUCT / DRAWITEMSTRUCT).
         case WM_MEASUREITEM:
-            if (MeasureMenuItem(hwnd_, dpi_, reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) return TRUE;
+            if (MeasureMenuItem(hwnd_, Font(), dpi_, reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) {
+                return TRUE;
+            }
             break;
         case WM_DRAWITEM:
-            if (DrawMenuItem(dpi_, reinterpret_cast<const DRAWITEMSTRUCT*>(lp))) return TRUE;
+            if (DrawMenuItem(Font(), dpi_, reinterpret_cast<const DRAWITEMSTRUCT*>(lp))) {
+                return TRUE;
+            }
             break;
         // A control's notification (lParam: NMHDR): right button released over a
         // list, or a list's custom draw for its emphasised row.
@@ -294,7 +297,7 @@ std::optional<LRESULT> HostWindow::OnControlMessage(UINT msg, WPARAM wp, LPARAM 
             ControlData* data = hdr ? DataOf(hdr->hwndFrom) : nullptr;
             if (!data || data->kind != ControlKind::kListView) break;
             if (hdr->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
-                return DrawListEmphasis(*data, reinterpret_cast<NMLVCUSTOMDRAW*>(lp));
+                return DrawListEmphasis(*this, *data, reinterpret_cast<NMLVCUSTOMDRAW*>(lp));
             }
             if (hdr->code == static_cast<UINT>(NM_RCLICK)) {
                 Fire(data->onRightUp, hdr->hwndFrom);
@@ -384,8 +387,7 @@ std::optional<LRESULT> HostWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool HostWindow::Create(const std::wstring& title, int w96, int h96) {
-    EnsureInit();
-    if (hwnd_) return false;
+    if (hwnd_ || !Resources() || !Resources()->ClassesRegistered()) return false;
     width96 = w96;
     height96 = h96;
     if (!backgroundBrush) backgroundBrush.Reset(CreateSolidBrush(background));
@@ -445,6 +447,8 @@ void HostWindow::LeaveToProcessEnd() {
     if (!hwnd_) return;
     KillTimer(hwnd_, kFadeTimer);
     fading = false;
+    // Its controls keep the kit's fonts until the process ends.
+    if (Resources()) Resources()->LeaveToProcessEnd(hwnd_);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
     ForgetControls();
@@ -457,7 +461,7 @@ void HostWindow::LeaveToProcessEnd() {
 
 // ---- Window ----------------------------------------------------------------
 
-Window::Window() : host_(std::make_unique<detail::HostWindow>()) {}
+Window::Window(Kit& kit) : host_(std::make_unique<detail::HostWindow>(detail::ResourcesOf(kit))) {}
 
 Window::~Window() {
     if (host_->Hwnd() && IsWindow(host_->Hwnd())) DestroyWindow(host_->Hwnd());
@@ -506,6 +510,12 @@ COLORREF HostBackground(const HostWindow* host) {
 
 int HostDpi(const HostWindow* host, HWND control) {
     return host ? host->Dpi() : DpiForWindow(control);
+}
+
+KitResources* HostKit(const HostWindow& host) { return host.Resources(); }
+
+HFONT HostFont(const HostWindow* host) {
+    return host ? host->Font() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 }  // namespace detail
