@@ -873,7 +873,11 @@ class E2E(Session):
                  lambda: self.greeters.accepted(trickled) > 0, timeout=5)
         self.select_row(HONG_KONG_ROW)
         latencies = self.wait_measured()
-        self.assertGreaterEqual(self.figure(latencies, 0), 19 * 40 - SLACK_MS, latencies)
+        # Timed at the last byte (760 ms in), not at the header's (280 ms) or the
+        # first: the figure counts from when the program sees the connection
+        # established, which a machine busy with six hostile servers sees up to
+        # some tens of ms late.
+        self.assertGreaterEqual(self.figure(latencies, 0), 19 * 40 - 100, latencies)
         self.assertLess(self.figure(latencies, 0), 3000, latencies)
         self.assertLess(self.figure(latencies, 1), 1000, latencies)
         self.assertEqual(latencies[2:], [TIMED_OUT] * 7)
