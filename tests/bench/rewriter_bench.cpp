@@ -1,7 +1,7 @@
 // How the config rewriter compares with merely copying the file: the decision (edits
 // and check), a plain read + write of the same file, and the full rewrite in place,
-// on a synthetic config.vdf of about 10 MB; and the decision on files made to be
-// slow to read.
+// on a synthetic config.vdf of about 10 MB; the reader's plain stepper alone, in its
+// SSE2 and AVX2 builds; and the decision on files made to be slow to read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +11,8 @@
 
 #include "platform/file_store.h"
 #include "steam/config_rewriter.h"
+#include "steam/keyvalues.h"
+#include "steam/keyvalues_plain.h"
 #include "steam/region_catalogue.h"
 
 namespace {
@@ -226,7 +228,42 @@ void BM_PlanHostile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The reading of the whole file by the plain stepper, as the decision for a pin asks
+// it to step (inside the Steam block: keys two bytes long, long ones holding ':'),
+// with the reader's search for a NUL and the few tokens the stepper leaves to it; arg
+// 0 the SSE2 build, 1 the AVX2 one (skipped where the processor lacks AVX2).
+void BM_PlainStepper(benchmark::State& state) {
+    const bool avx2 = state.range(0) == 1;
+    if (avx2 && steam::plain::ChosenStepper() != steam::plain::StepAvx2) {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+    const std::string& text = Config();
+    steam::KvReader::Wanted wanted;
+    wanted.keyLength = 2;
+    wanted.minKeyLength = 21;
+    wanted.longKeyHolds = ':';
+    wanted.maxCloseDepth = 3;
+    for (auto _ : state) {
+        steam::KvReader reader(text);
+        while (reader.State().depth < 4) reader.Next();  // into the Steam block
+        steam::KvReaderState at = reader.State();
+        std::size_t stops = 0;
+        while (at.pos + 64 <= reader.ContentEnd() && at.depth > 0) {
+            (avx2 ? steam::plain::StepAvx2 : steam::plain::StepSse2)(
+                text.data(), reader.ContentEnd(), wanted, &at);
+            steam::KvReader on(text, at, reader.ContentEnd(), reader.ContentBegin());
+            on.Next();  // what the stepper left to the token reading
+            at = on.State();
+            ++stops;
+        }
+        benchmark::DoNotOptimize(stops);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_Plan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainStepper)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdioCopyNoFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);
