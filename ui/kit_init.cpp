@@ -70,12 +70,12 @@ std::wstring ChooseFace(const std::wstring& requested) {
 // The layer's window classes. The host and the message box: popup windows with a
 // drawn caption and a shadow where the system draws one, each window a
 // CaptionWindow object. The label: drawn by LabelWndProc.
-struct ClassSpec {
+struct WindowClass {
     const wchar_t* name;
     UINT style;
     WNDPROC procedure;
 };
-const ClassSpec kClasses[] = {
+const WindowClass kClasses[] = {
     {kHostClass, CS_DROPSHADOW, CaptionWindow::WndProc},
     {kMsgBoxClass, CS_DROPSHADOW, CaptionWindow::WndProc},
     {kLabelClass, 0, LabelWndProc},
@@ -93,11 +93,11 @@ KitResources::KitResources(const std::wstring& face, int size)
     wc.cbSize = sizeof(wc);
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    for (const ClassSpec& spec : kClasses) {
-        wc.style = spec.style;
-        wc.lpfnWndProc = spec.procedure;
-        wc.lpszClassName = spec.name;
-        if (RegisterClassExW(&wc)) registered_.push_back(spec.name);
+    for (const WindowClass& windowClass : kClasses) {
+        wc.style = windowClass.style;
+        wc.lpfnWndProc = windowClass.procedure;
+        wc.lpszClassName = windowClass.name;
+        if (RegisterClassExW(&wc)) registered_.push_back(windowClass.name);
     }
     classesRegistered_ = registered_.size() == std::size(kClasses);
     face_ = ChooseFace(face);
