@@ -525,6 +525,21 @@ bool ExpectedFor(std::string_view text, const Edit& e, const std::vector<KvToken
     return false;
 }
 
+// The text from..to of old with the changes [first, last) made (each with begin,
+// end and text, in order, none overlapping, all within from..to): its pieces in
+// order, each a stretch of old or a change's text, handed to piece.
+template <typename ChangeIt, typename Piece>
+void ForEachPiece(std::string_view old, std::size_t from, std::size_t to, ChangeIt first,
+                  ChangeIt last, Piece piece) {
+    std::size_t copied = from;
+    for (; first != last; ++first) {
+        if (first->begin > copied) piece(old.substr(copied, first->begin - copied));
+        if (!first->text.empty()) piece(std::string_view(first->text));
+        copied = first->end;
+    }
+    if (to > copied) piece(old.substr(copied, to - copied));
+}
+
 // A stretch of the new text: the old text from from to to (old positions) with the
 // edits that start in it made, built when the check reads past the last one. Edits
 // before firstEdit end before from.
@@ -554,12 +569,9 @@ void Build(std::string_view oldText, std::size_t oldEnd, const std::vector<Edit>
     s->firstEdit = k;
     s->built = true;
     s->text.clear();
-    std::size_t copied = from;
-    for (std::size_t j = k; j < last; ++j) {
-        s->text.append(oldText.data() + copied, edits[j].begin - copied).append(edits[j].text);
-        copied = edits[j].end;
-    }
-    s->text.append(oldText.data() + copied, to - copied);
+    ForEachPiece(oldText, from, to, edits.begin() + static_cast<std::ptrdiff_t>(k),
+                 edits.begin() + static_cast<std::ptrdiff_t>(last),
+                 [s](std::string_view piece) { s->text.append(piece); });
 }
 
 enum class Verdict { kSame, kDifferent, kReadFurther };
@@ -704,14 +716,10 @@ bool Emptied(std::string_view text, const KvReader& reading, const std::vector<E
     const std::size_t begin = reading.ContentBegin();
     const std::size_t end = reading.ContentEnd();
     if (OnlyBlanks(text.substr(begin, end - begin))) return false;
-    std::size_t copied = begin;
-    for (const Edit& e : edits) {
-        if (!OnlyBlanks(text.substr(copied, e.begin - copied)) || !OnlyBlanks(e.text)) {
-            return false;
-        }
-        copied = e.end;
-    }
-    return OnlyBlanks(text.substr(copied, end - copied));
+    bool blank = true;
+    ForEachPiece(text, begin, end, edits.begin(), edits.end(),
+                 [&blank](std::string_view piece) { blank = blank && OnlyBlanks(piece); });
+    return blank;
 }
 
 ConfigPlan Unsafe() {
@@ -746,13 +754,8 @@ ConfigPlan Change(std::string_view text, const KvReader& reading, const Intent& 
 std::vector<std::string_view> ConfigPlan::NewPieces(std::string_view old) const {
     std::vector<std::string_view> pieces;
     pieces.reserve(splices.size() * 2 + 1);
-    std::size_t copied = 0;
-    for (const Splice& s : splices) {
-        if (s.begin > copied) pieces.push_back(old.substr(copied, s.begin - copied));
-        if (!s.text.empty()) pieces.push_back(s.text);
-        copied = s.end;
-    }
-    if (copied < old.size()) pieces.push_back(old.substr(copied));
+    ForEachPiece(old, 0, old.size(), splices.begin(), splices.end(),
+                 [&pieces](std::string_view piece) { pieces.push_back(piece); });
     return pieces;
 }
 

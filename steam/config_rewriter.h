@@ -49,7 +49,7 @@ struct Splice {
 // What the file step is to do with one file, decided from its bytes alone: the
 // result its rewrite is to have (never kWriteFailed, which only the file step
 // meets) and, for kRewritten, the new content as splices of the old bytes, in order
-// and apart; none when the file stays as it is.
+// and none overlapping; none when the file stays as it is.
 struct ConfigPlan {
     RewriteResult outcome = RewriteResult::kLeftAlone;
     std::vector<Splice> splices;

@@ -285,15 +285,11 @@ KvToken KvReader::Next() {
     return Read();
 }
 
-// Plain stretches (quoted keys and values, braces, blanks) are stepped over by the
-// block stepper of keyvalues_plain_impl.h, built for the processor at hand.
-void KvReader::SkipPlain(const Wanted& wanted) {
-    plain::ChosenStepper()(bytes_.data(), contentEnd_, wanted, &state_);
-}
-
 KvToken KvReader::NextWanted(const Wanted& wanted) {
     for (;;) {
-        SkipPlain(wanted);
+        // Plain stretches (quoted keys and values, braces, blanks) are stepped over
+        // by the block stepper of keyvalues_plain_impl.h, built for the processor.
+        plain::ChosenStepper()(bytes_.data(), contentEnd_, wanted, &state_);
         // The state field by field: a copy of the whole, just written field by
         // field, would stall on every token.
         const std::size_t pos = state_.pos;

@@ -129,7 +129,6 @@ class KvReader {
     std::size_t ContentEnd() const { return contentEnd_; }      // the first NUL, or the size
 
   private:
-    void SkipPlain(const Wanted& wanted);
     KvToken Read();
     KvToken Token(KvTokenKind kind, KvRole role, std::size_t begin, std::size_t end);
     KvToken Break(std::size_t at);

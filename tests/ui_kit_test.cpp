@@ -31,6 +31,17 @@ const char kStartCaption[] =
     "\xC6\xF4\xB6\xAF"
     "Steam";  // 启动Steam
 
+// The start button where the main window has it, in 96-DPI units.
+ui::ControlSetup StartButton() {
+    ui::ControlSetup setup;
+    setup.x96 = 8;
+    setup.y96 = 253;
+    setup.width96 = 72;
+    setup.height96 = 24;
+    setup.text = kStartCaption;
+    return setup;
+}
+
 // 96-DPI units to device pixels at the window's DPI, as the kit places things.
 int ScaleFor(const ui::Window& window, int px96) {
     return ui::detail::ScaleBy(px96, ui::detail::DpiForWindow(window.Handle()));
@@ -736,13 +747,7 @@ TEST(WindowLeave, TheShownWindowOutlivesItsObjectWithDefaultHandling) {
         ui::Window w(kit);
         ASSERT_TRUE(w.Create("Varnock", 266, 318));
         ui::Button b;
-        ui::ControlSetup setup;
-        setup.x96 = 8;
-        setup.y96 = 253;
-        setup.width96 = 72;
-        setup.height96 = 24;
-        setup.text = kStartCaption;
-        ASSERT_TRUE(b.Create(w, setup));
+        ASSERT_TRUE(b.Create(w, StartButton()));
         w.SetEscapeCloses(true);
         w.Show(
             ui::Window::Animation::kFadeIn);  // mid-fade: its timer must not reach the freed object
@@ -938,13 +943,7 @@ TEST(KitFont, ScalesWithDpi) {
 struct WindowWithButton {
     explicit WindowWithButton(ui::Kit& kit) : window(kit) {}
     bool Create() {
-        ui::ControlSetup setup;
-        setup.x96 = 8;
-        setup.y96 = 253;
-        setup.width96 = 72;
-        setup.height96 = 24;
-        setup.text = kStartCaption;
-        return window.Create("Varnock", 266, 318) && button.Create(window, setup);
+        return window.Create("Varnock", 266, 318) && button.Create(window, StartButton());
     }
     HFONT ButtonFont() const {
         return reinterpret_cast<HFONT>(SendMessageW(button.Handle(), WM_GETFONT, 0, 0));
